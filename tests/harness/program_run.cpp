@@ -1,0 +1,450 @@
+#include "program_run.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A working folder: a fresh one is removed when the run is over.
+struct Folder {
+    fs::path path;
+    bool owned = false;
+
+    explicit Folder(const fs::path& given)
+    {
+        if (!given.empty()) {
+            path = given;
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "esecuzione-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            fail("mkdtemp");
+        path = pattern;
+        owned = true;
+    }
+    ~Folder()
+    {
+        if (!owned)
+            return;
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
+            if (entry.is_directory(ignored))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::map<std::string, std::string> files_in(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        files[fs::relative(entry.path(), folder).string()] = bytes.str();
+    }
+    return files;
+}
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+Pipe make_pipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe2");
+    return {ends[0], ends[1]};
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Child side: replaces the process with the program; never returns.
+[[noreturn]] void exec_program(const std::string& executable, const std::vector<std::string>& args,
+                               const fs::path& folder, const std::vector<std::string>& environment,
+                               std::optional<rlim_t> address_space_limit)
+{
+    if (::chdir(folder.c_str()) != 0)
+        ::_exit(126);
+    for (const auto& entry : environment)
+        ::putenv(const_cast<char*>(entry.c_str()));
+    if (address_space_limit) {
+        const rlimit limit{*address_space_limit, *address_space_limit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(126);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(executable.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// Parent side: what it feeds the child and what it collects from it.
+struct Exchange {
+    pid_t pid = -1;
+    int input = -1;   // to the child's standard input, or -1
+    int output = -1;  // from the child's standard output (pipe or terminal), or -1
+    int error = -1;   // from the child's standard error, or -1
+    std::string pending;  // still to be written to `input`
+    bool close_input_when_written = false;
+    std::string out;
+    std::string err;
+    bool exited = false;
+    int status = 0;
+};
+
+bool still_open(const Exchange& x)
+{
+    return x.output >= 0 || x.error >= 0 || !x.exited;
+}
+
+// Waits for something to happen, at most until `deadline`; false on timeout.
+bool step(Exchange& x, Clock::time_point deadline)
+{
+    if (!x.exited) {
+        const pid_t done = ::waitpid(x.pid, &x.status, WNOHANG);
+        if (done == x.pid) {
+            x.exited = true;
+            // Nothing can read any more: an open pipe must not keep us here.
+            close_fd(x.input);
+        }
+    }
+    if (x.input >= 0 && x.pending.empty() && x.close_input_when_written)
+        close_fd(x.input);
+
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (x.output >= 0)
+        fds[count++] = {x.output, POLLIN, 0};
+    if (x.error >= 0)
+        fds[count++] = {x.error, POLLIN, 0};
+    if (x.input >= 0 && !x.pending.empty())
+        fds[count++] = {x.input, POLLOUT, 0};
+
+    if (count == 0 && x.exited)
+        return true;  // nothing more to wait for
+    const auto now = Clock::now();
+    if (now >= deadline)
+        return false;
+    auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    if (!x.exited)
+        wait_ms = std::min<long long>(wait_ms, 10);  // look at the child again soon
+    if (::poll(fds, count, static_cast<int>(wait_ms)) < 0 && errno != EINTR)
+        fail("poll");
+
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        if (fds[i].fd == x.input) {
+            const ssize_t written = ::write(x.input, x.pending.data(), x.pending.size());
+            if (written > 0)
+                x.pending.erase(0, static_cast<std::size_t>(written));
+            else if (written < 0 && errno != EAGAIN && errno != EINTR)
+                close_fd(x.input);  // the child closed its end: it reads no more
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+        std::string& sink = fds[i].fd == x.error ? x.err : x.out;
+        if (got > 0) {
+            sink.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            // End of file, or EIO from a terminal whose last user has gone.
+            close_fd(fds[i].fd == x.error ? x.error : x.output);
+        }
+    }
+    return true;
+}
+
+void kill_and_reap(Exchange& x)
+{
+    if (!x.exited) {
+        ::kill(x.pid, SIGKILL);
+        ::waitpid(x.pid, &x.status, 0);
+        x.exited = true;
+    }
+    close_fd(x.input);
+    close_fd(x.output);
+    close_fd(x.error);
+}
+
+void set_nonblocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void record_status(const Exchange& x, int& exit_status, int& signal)
+{
+    if (WIFEXITED(x.status))
+        exit_status = WEXITSTATUS(x.status);
+    else if (WIFSIGNALED(x.status))
+        signal = WTERMSIG(x.status);
+}
+
+struct IgnoreSigpipe {
+    IgnoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+} ignore_sigpipe;  // a child that stops reading must not kill the test
+
+}  // namespace
+
+std::string program(std::string_view executable)
+{
+    return std::string(PROGRAM_DIR) + "/" + std::string(executable);
+}
+
+Outcome run(const std::string& executable, const Run& how)
+{
+    Folder folder(how.folder);
+    for (const auto& [name, bytes] : how.files)
+        write_file(folder.path / name, bytes);
+
+    Pipe in = how.input ? make_pipe() : Pipe{};
+    Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
+    Pipe err = make_pipe();
+
+    Exchange x;
+    x.pid = ::fork();
+    if (x.pid < 0)
+        fail("fork");
+    if (x.pid == 0) {
+        if (how.input)
+            ::dup2(in.read_end, STDIN_FILENO);
+        else
+            ::close(STDIN_FILENO);
+        if (how.close_output) {
+            ::close(STDOUT_FILENO);
+        } else if (how.output_path) {
+            const int fd = ::open(how.output_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                ::_exit(126);
+            ::dup2(fd, STDOUT_FILENO);
+        } else {
+            ::dup2(out.write_end, STDOUT_FILENO);
+        }
+        ::dup2(err.write_end, STDERR_FILENO);
+        exec_program(executable, how.args, folder.path, how.environment, how.address_space_limit);
+    }
+    close_fd(in.read_end);
+    close_fd(out.write_end);
+    close_fd(err.write_end);
+
+    x.input = in.write_end;
+    x.output = out.read_end;
+    x.error = err.read_end;
+    if (how.input) {
+        x.pending = *how.input;
+        x.close_input_when_written = !how.keep_input_open;
+        set_nonblocking(x.input);
+    }
+
+    Outcome result;
+    const auto deadline = Clock::now() + how.timeout;
+    while (still_open(x)) {
+        if (!step(x, deadline)) {
+            result.timed_out = true;
+            break;
+        }
+    }
+    kill_and_reap(x);
+    record_status(x, result.exit_status, result.signal);
+    result.out = std::move(x.out);
+    result.err = std::move(x.err);
+    result.files = files_in(folder.path);
+    return result;
+}
+
+DialogueOutcome converse(const std::string& executable, const Dialogue& how)
+{
+    Folder folder(how.folder);
+    Exchange x;
+    Pipe err = make_pipe();
+
+    if (how.channel == Channel::terminal) {
+        int controller = -1;
+        int terminal = -1;
+        if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+            fail("openpty");
+        // The bytes compared must be the program's own: no echo of what is
+        // typed, and no line end turned into carriage return and line feed.
+        termios mode{};
+        ::tcgetattr(terminal, &mode);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(terminal, TCSANOW, &mode);
+
+        x.pid = ::fork();
+        if (x.pid < 0)
+            fail("fork");
+        if (x.pid == 0) {
+            ::setsid();
+            ::ioctl(terminal, TIOCSCTTY, 0);
+            ::dup2(terminal, STDIN_FILENO);
+            ::dup2(terminal, STDOUT_FILENO);
+            ::dup2(err.write_end, STDERR_FILENO);
+            ::close(controller);
+            ::close(terminal);
+            exec_program(executable, how.args, folder.path, {}, std::nullopt);
+        }
+        ::close(terminal);
+        x.input = ::fcntl(controller, F_DUPFD_CLOEXEC, 0);
+        x.output = controller;
+        ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    } else {
+        Pipe in = make_pipe();
+        Pipe out = make_pipe();
+        x.pid = ::fork();
+        if (x.pid < 0)
+            fail("fork");
+        if (x.pid == 0) {
+            ::dup2(in.read_end, STDIN_FILENO);
+            ::dup2(out.write_end, STDOUT_FILENO);
+            ::dup2(err.write_end, STDERR_FILENO);
+            exec_program(executable, how.args, folder.path, {}, std::nullopt);
+        }
+        close_fd(in.read_end);
+        close_fd(out.write_end);
+        x.input = in.write_end;
+        x.output = out.read_end;
+    }
+    close_fd(err.write_end);
+    x.error = err.read_end;
+    set_nonblocking(x.input);
+
+    DialogueOutcome result;
+    const auto deadline = Clock::now() + how.timeout;
+    std::size_t matched_up_to = 0;
+    for (std::size_t i = 0; i < how.steps.size() && result.stalled_step < 0; ++i) {
+        const Step& next = how.steps[i];
+        std::size_t found = std::string::npos;
+        while ((found = x.out.find(next.prompt, matched_up_to)) == std::string::npos) {
+            if (!still_open(x) || x.output < 0 || !step(x, deadline)) {
+                result.stalled_step = static_cast<int>(i);
+                result.timed_out = Clock::now() >= deadline;
+                break;
+            }
+        }
+        if (found == std::string::npos)
+            break;
+        matched_up_to = found + next.prompt.size();
+        x.pending += next.answer;
+    }
+    if (result.stalled_step < 0) {
+        if (how.end_input) {
+            if (how.channel == Channel::terminal) {
+                x.pending += "\x04";  // ^D: end of input, after any answer still queued
+                x.close_input_when_written = false;
+            } else {
+                x.close_input_when_written = true;
+            }
+        }
+        while (still_open(x)) {
+            if (!step(x, deadline)) {
+                result.timed_out = true;
+                break;
+            }
+        }
+    }
+    kill_and_reap(x);
+    record_status(x, result.exit_status, result.signal);
+    result.transcript = std::move(x.out);
+    result.err = std::move(x.err);
+    result.files = files_in(folder.path);
+    return result;
+}
+
+std::string escaped(std::string_view bytes)
+{
+    std::string text;
+    for (const unsigned char c : bytes) {
+        switch (c) {
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        case '\\': text += "\\\\"; break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                text += hex;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+    }
+    return text;
+}
+
+::testing::AssertionResult same_bytes(std::string_view expected, std::string_view actual)
+{
+    if (expected == actual)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    constexpr std::size_t context = 40;
+    const std::size_t from = at > context ? at - context : 0;
+    auto window = [&](std::string_view side) {
+        if (from >= side.size())
+            return std::string("(ends here)");
+        return escaped(side.substr(from, 2 * context + (at - from)));
+    };
+    return ::testing::AssertionFailure()
+           << "bytes differ at offset " << at << " (expected " << expected.size() << " bytes, got "
+           << actual.size() << ")\n  from offset " << from << ":\n  expected: \"" << window(expected)
+           << "\"\n  actual:   \"" << window(actual) << "\"";
+}
+
+bool running_as_root()
+{
+    return ::geteuid() == 0;
+}
+
+}  // namespace harness

@@ -1,0 +1,99 @@
+// Runs a built program from outside, as a user would, and hands back
+// every byte it wrote.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace harness {
+
+using namespace std::chrono_literals;
+
+// Path of an executable of the suite in the build tree.
+std::string program(std::string_view executable);
+
+// A run of one program with all of its input given up front.
+struct Run {
+    std::vector<std::string> args{};           // after the program name
+    std::optional<std::string> input = "";    // standard input; nullopt: closed
+    bool keep_input_open = false;              // the pipe stays open until the program ends
+    std::map<std::string, std::string> files{};  // created in the working folder first
+    std::filesystem::path folder{};            // empty: a fresh folder, removed afterwards
+    std::optional<std::string> output_path{};  // standard output to this file, not a pipe
+    bool close_output = false;                 // standard output closed
+    std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
+    std::vector<std::string> environment{};    // extra NAME=value entries
+    std::chrono::milliseconds timeout = 20s;
+};
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exit_status = -1;  // -1 when ended by a signal
+    int signal = 0;
+    bool timed_out = false;
+    std::map<std::string, std::string> files;  // regular files left in the folder
+};
+
+Outcome run(const std::string& executable, const Run& how);
+
+// A dialogue: wait for `prompt` to appear (after what earlier steps
+// matched), then type `answer`. The answer is typed only once the prompt is
+// there, so a prompt left in a buffer while the program waits stalls the
+// dialogue, which is reported, never waited on for ever.
+struct Step {
+    std::string prompt;
+    std::string answer;
+};
+
+enum class Channel { terminal, pipes };
+
+struct Dialogue {
+    std::vector<std::string> args{};
+    std::vector<Step> steps{};
+    Channel channel = Channel::terminal;
+    bool end_input = true;  // after the last answer: end of input (^D, or the pipe closed)
+    std::filesystem::path folder{};  // empty: a fresh folder, removed afterwards
+    std::chrono::milliseconds timeout = 20s;
+};
+
+struct DialogueOutcome {
+    std::string transcript;  // everything the program wrote to its output
+    std::string err;
+    int exit_status = -1;
+    int signal = 0;
+    bool timed_out = false;
+    int stalled_step = -1;  // the step whose prompt never came, or -1
+    std::map<std::string, std::string> files;
+};
+
+DialogueOutcome converse(const std::string& executable, const Dialogue& how);
+
+// Exact comparison; on a difference, the first differing offset and both
+// sides escaped.
+::testing::AssertionResult same_bytes(std::string_view expected, std::string_view actual);
+std::string escaped(std::string_view bytes);
+
+bool running_as_root();
+
+// AddressSanitizer reserves far more address space than any limit a test
+// would set, so tests that limit it skip themselves in that build.
+constexpr bool address_sanitizer_build =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
+}  // namespace harness
+
+// Checks a whole outcome that should end normally with nothing on standard error.
+#define EXPECT_BYTES(expected, actual) EXPECT_TRUE(::harness::same_bytes((expected), (actual)))
