@@ -313,10 +313,12 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
         if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
             fail("openpty");
         // The bytes compared must be the program's own: no echo of what is
-        // typed, and no line end turned into carriage return and line feed.
+        // typed (unless asked for), and no line end turned into carriage
+        // return and line feed.
         termios mode{};
         ::tcgetattr(terminal, &mode);
-        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        if (!how.echo)
+            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
         mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         ::tcsetattr(terminal, TCSANOW, &mode);
 

@@ -61,6 +61,7 @@ struct Dialogue {
     std::vector<Step> steps{};
     Channel channel = Channel::terminal;
     bool end_input = true;  // after the last answer: end of input (^D, or the pipe closed)
+    bool echo = false;      // terminal only: show what is typed, as a user's screen does
     std::filesystem::path folder{};  // empty: a fresh folder, removed afterwards
     std::chrono::milliseconds timeout = 20s;
 };
