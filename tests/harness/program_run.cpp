@@ -304,6 +304,8 @@ Outcome run(const std::string& executable, const Run& how)
 DialogueOutcome converse(const std::string& executable, const Dialogue& how)
 {
     Folder folder(how.folder);
+    for (const auto& [name, bytes] : how.files)
+        write_file(folder.path / name, bytes);
     Exchange x;
     Pipe err = make_pipe();
 

@@ -62,6 +62,7 @@ struct Dialogue {
     Channel channel = Channel::terminal;
     bool end_input = true;  // after the last answer: end of input (^D, or the pipe closed)
     bool echo = false;      // terminal only: show what is typed, as a user's screen does
+    std::map<std::string, std::string> files{};  // created in the working folder first
     std::filesystem::path folder{};  // empty: a fresh folder, removed afterwards
     std::chrono::milliseconds timeout = 20s;
 };
