@@ -139,6 +139,7 @@ struct Exchange {
     std::string err;
     bool exited = false;
     int status = 0;
+    rusage usage{};  // of the child, once reaped
 };
 
 bool still_open(const Exchange& x)
@@ -150,7 +151,7 @@ bool still_open(const Exchange& x)
 bool step(Exchange& x, Clock::time_point deadline)
 {
     if (!x.exited) {
-        const pid_t done = ::waitpid(x.pid, &x.status, WNOHANG);
+        const pid_t done = ::wait4(x.pid, &x.status, WNOHANG, &x.usage);
         if (done == x.pid) {
             x.exited = true;
             // Nothing can read any more: an open pipe must not keep us here.
@@ -208,7 +209,7 @@ void kill_and_reap(Exchange& x)
 {
     if (!x.exited) {
         ::kill(x.pid, SIGKILL);
-        ::waitpid(x.pid, &x.status, 0);
+        ::wait4(x.pid, &x.status, 0, &x.usage);
         x.exited = true;
     }
     close_fd(x.input);
@@ -298,6 +299,7 @@ Outcome run(const std::string& executable, const Run& how)
     result.out = std::move(x.out);
     result.err = std::move(x.err);
     result.files = files_in(folder.path);
+    result.peak_memory_kib = x.usage.ru_maxrss;
     return result;
 }
 

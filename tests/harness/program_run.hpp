@@ -41,6 +41,7 @@ struct Outcome {
     int signal = 0;
     bool timed_out = false;
     std::map<std::string, std::string> files;  // regular files left in the folder
+    long peak_memory_kib = 0;  // the child's peak resident memory
 };
 
 Outcome run(const std::string& executable, const Run& how);
