@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# cpack makes the .deb of the suite; unpacked into a scratch root it gives
+# every program and every page, and each unpacked program runs once.
+# Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir>
+#                    --programs <files>... --pages <files>...
+set -u
+source "$(dirname "$0")/common.sh"
+
+cpack=$1 config=$2 prefix=$3 bindir=$4 mandir=$5
+shift 5
+read_lists "$@"
+command -v dpkg-deb >/dev/null || skip "dpkg-deb non installato (pacchetto dpkg)"
+require_built_programs
+make_scratch
+
+# cpack writes its work files and the package under -B, not in the build tree.
+"$cpack" -G DEB --config "$config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
+    || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
+debs=("$scratch"/package/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$scratch/cpack.log"; fail "nessun .deb"; }
+deb=${debs[0]}
+dpkg-deb --field "$deb" Package Architecture Depends
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+bin=${prefix#/}/$bindir
+man1=${prefix#/}/$mandir/man1
+check_programs_in "$root/$bin"
+check_pages_in "$root/$man1"
+check_nothing_else_in "$root" "$bin" "$man1"
+
+# Each program once: its output must be exactly the expected bytes, its
+# status the expected one, standard error empty, and no file left behind.
+empty=$scratch/empty
+: >"$empty"
+expected=$scratch/expected
+run_once() {
+    local program=$1 input=$2 status=$3
+    shift 3
+    local folder=$scratch/run-$program
+    mkdir "$folder"
+    printf '%s' "$input" >"$scratch/input"
+    (cd "$folder" && timeout 20 "$root/$bin/$program" "$@" <"$scratch/input" \
+        >"$scratch/out" 2>"$scratch/err")
+    local actual=$?
+    cmp "$expected" "$scratch/out" \
+        || { od -c "$scratch/out" | head -20; fail "$program: uscita diversa"; }
+    cmp "$empty" "$scratch/err" || { cat "$scratch/err"; fail "$program: errore standard non vuoto"; }
+    [ "$actual" -eq "$status" ] || fail "$program: stato di uscita $actual, atteso $status"
+    [ -z "$(ls -A "$folder")" ] || fail "$program: ha lasciato file in $folder"
+    echo "$program: ok"
+}
+
+# Started with no arguments: sillabix.x writes its demonstration (201
+# bytes), girandix.x its menu before the answer 0, the other four their
+# usage line.
+for program in sillabix.x girandix.x stringa.x anagrafica.x genvalori.x valmedio.x; do
+    if [ ! -x "$root/$bin/$program" ]; then
+        echo "nota: $program non ancora costruito, saltato"
+        continue
+    fi
+    input= status=1
+    case $program in
+        sillabix.x)
+            status=0
+            want=$'vettore s1 = abcd\nvettore s2 = efgh\ncarattere 2 di s1 = c\n'
+            want+=$'Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n'
+            want+=$'carattere 0 di s1 = c\ncarattere 0 di s2 = e\ncarattere 3 di s2 = h\n'
+            want+=$'ecco pippo: 7 \nEsco'
+            [ ${#want} -eq 201 ] || fail "il testo atteso di sillabix.x non e' di 201 byte"
+            ;;
+        girandix.x)
+            input=$'0\n' status=0
+            want=$'\n********** MENU ***********\n\n1 INSERIRE ELEMENTI MATRICE\n'
+            want+=$'2 GENERARE ELEMENTI MATRICE\n0 USCITA\n\nScegli un\'opzione :'
+            ;;
+        stringa.x) want=$'\nUsage: stringa.x <source file>\n\n' ;;
+        anagrafica.x) want=$'\nUsage: anagrafica.x <filename>\n\n' ;;
+        genvalori.x) want=$'\nUsage: genvalori.x <filename>\n\n' ;;
+        valmedio.x) want=$'\nUsage: valmedio.x <source file> <dest file>\n\n' ;;
+    esac
+    printf '%s' "$want" >"$expected"
+    run_once "$program" "$input" "$status"
+done
