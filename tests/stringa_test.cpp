@@ -1,0 +1,371 @@
+// stringa.x: the two fields at the start of a file, each reversed, joined.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "program_run.hpp"
+
+namespace {
+
+using namespace harness;
+namespace fs = std::filesystem;
+
+const std::string too_long =
+    "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
+const std::string no_fields = "Errore: il file non contiene i due campi separati da ';'.\n";
+const std::string cannot_open = "Errore nell'apertura. File non trovato.\n";
+const std::string usage = "\nUsage: stringa.x <source file>\n\n";
+
+// `count` letters going round the alphabet from `first`: long fields whose
+// reversal shows.
+std::string letters(std::size_t count, char first = 'a')
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += static_cast<char>('a' + (first - 'a' + i) % 26);
+    return text;
+}
+
+std::string reversed(const std::string& text)
+{
+    return {text.rbegin(), text.rend()};
+}
+
+// Failure reports name the row, not its bytes.
+template <typename Row>
+void print_row_name(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+// What a run that reads both fields writes, given the texts as printed.
+std::string seven_lines(const std::string& s1, const std::string& s2, const std::string& temp1,
+                        const std::string& temp2, const std::string& result)
+{
+    return "s1 = " + s1 + "\ns2 = " + s2 + "\ntemp1 = " + temp1 + "\ntemp2 = " + temp2 +
+           "\ns = " + temp1 + "\ns = " + result + "\nStringa concatenata ed invertita = " +
+           result + "\n";
+}
+
+// A folder of its own for files that may not go in a run's working folder
+// (the runner reads every file there back).
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "stringa-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+fs::path write_file(const ScratchFolder& folder, const std::string& name, const std::string& bytes)
+{
+    const fs::path path = folder.path / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// Files whose two fields are read
+
+struct Fields {
+    const char* name;
+    std::string file;
+    std::string s1, s2, temp1, temp2, result;  // as printed
+};
+
+const std::string first_63 = letters(63);
+const std::string second_37 = letters(37, 'k');
+const std::string second_63 = letters(63, 'c');
+
+const std::vector<Fields> fields_cases = {
+    {"CiaoMondo", "ciao;mondo\naltro;ancora\n", "ciao", "mondo", "oaic", "odnom", "oaicodnom"},
+    {"FurtherSemicolonsAreContent", "ab;cd;ef\n", "ab", "cd;ef", "ba", "fe;dc", "bafe;dc"},
+    {"EmptyFirstField", ";xyz\n", "", "xyz", "", "zyx", "zyx"},
+    {"EmptySecondField", "abc;\nnon;letto\n", "abc", "", "cba", "", "cba"},
+    {"BlanksAreContent", " a\tb ; c d \n", " a\tb ", " c d ", " b\ta ", " d c ", " b\ta  d c "},
+    {"CarriageReturnEndsTheSecondField", "ab;cd\r\n", "ab", "cd\r", "ba", "\rdc", "ba\rdc"},
+    {"OnlyTheFirstLineCounts", "primo;campo\nsecondo;altro\nterzo\n", "primo", "campo", "omirp",
+     "opmac", "omirpopmac"},
+    {"FirstLineWithoutSemicolonRunsOn", "ab\ncd;ef\ngh;ij\n", "ab\ncd", "ef", "dc\nba", "fe",
+     "dc\nbafe"},
+    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba",
+     "fe", "bafe"},
+    {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", ""},
+    {"Byte255IsContent", "a\xff" "b;\xff" "c\n", "a\xff" "b", "\xff" "c", "b\xff" "a", "c\xff",
+     "b\xff" "ac\xff"},
+    {"MultiByteCharactersReversedByteByByte", "\xc3\xa8;\xc3\xb2\n", "\xc3\xa8", "\xc3\xb2",
+     "\xa8\xc3", "\xb2\xc3", "\xa8\xc3\xb2\xc3"},
+    {"SixtyThreeAndThirtySevenBytes", first_63 + ";" + second_37 + "\n", first_63, second_37,
+     reversed(first_63), reversed(second_37), reversed(first_63) + reversed(second_37)},
+    {"SecondFieldOfSixtyThreeBytes", "x;" + second_63 + "\n", "x", second_63, "x",
+     reversed(second_63), "x" + reversed(second_63)},
+    // A zero byte counts for the limits as any stored byte: 63 bytes here.
+    {"ZeroByteInAFieldOfSixtyThreeBytes", "a" + std::string(1, '\0') + letters(61) + ";b\n", "a",
+     "b", "a", "b", "ab"},
+    {"NoFinalLineEnd", "ciao;mondo", "ciao", "mondo", "oaic", "odnom", "oaicodnom"},
+    {"NoFinalLineEndAfterTheSemicolon", "abc;", "abc", "", "cba", "", "cba"},
+    {"OnlyASemicolon", ";", "", "", "", "", ""},
+};
+
+void PrintTo(const Fields& row, std::ostream* os) { print_row_name(row, os); }
+
+class StringaFields : public ::testing::TestWithParam<Fields> {};
+
+TEST_P(StringaFields, WritesTheSevenLines)
+{
+    const Fields& row = GetParam();
+    const Outcome result =
+        run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    EXPECT_BYTES(seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+    EXPECT_EQ(result.files.at("dati.txt"), row.file);  // read, never written
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringaResult, SixtyThreeAndThirtySevenBytesMakeOneHundred)
+{
+    const Outcome result =
+        run(program("stringa.x"),
+            {.args = {"dati.txt"}, .files = {{"dati.txt", first_63 + ";" + second_37 + "\n"}}});
+    const std::string label = "Stringa concatenata ed invertita = ";
+    const auto start = result.out.rfind(label);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(result.out.size() - start - label.size(), 100u + 1u);  // and its line end
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+// ---------------------------------------------------------------------------
+// Files that are refused: one message, no trace lines
+
+struct Refused {
+    const char* name;
+    std::string file;
+    std::string message;
+};
+
+const std::vector<Refused> refused_cases = {
+    {"EmptyFile", "", no_fields},
+    {"NoSemicolonAtAll", "abc", no_fields},
+    {"NoSemicolonOnAnyLine", "abc\ndef\n", no_fields},
+    {"SixtyThreeBytesAndNoSemicolon", first_63, no_fields},
+    {"FirstFieldOfSixtyFourBytes", letters(64) + ";b\n", too_long},
+    {"FirstFieldOfSixtyFourBytesAcrossLines", letters(30) + "\n" + letters(33) + ";b\n", too_long},
+    {"SecondFieldOfSixtyFourBytes", "a;" + letters(64) + "\n", too_long},
+    {"SecondFieldOfSixtyFourBytesWithoutLineEnd", "a;" + letters(64), too_long},
+    {"SixtyAndFiftyBytes", letters(60) + ";" + letters(50) + "\n", too_long},
+    {"SixtyThreeAndThirtyEightBytes", first_63 + ";" + letters(38) + "\n", too_long},
+    {"ZeroByteInAFieldOfSixtyFourBytes", "a" + std::string(1, '\0') + letters(62) + ";b\n",
+     too_long},
+    {"CarriageReturnCountsInTheSecondField", "a;" + letters(63) + "\r\n", too_long},
+};
+
+void PrintTo(const Refused& row, std::ostream* os) { print_row_name(row, os); }
+
+class StringaRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(StringaRefused, WritesOnlyTheMessage)
+{
+    const Refused& row = GetParam();
+    const Outcome result =
+        run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    EXPECT_BYTES(row.message, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reading stops at the first byte over a limit: a huge file is refused
+// without being read through or kept in memory.
+struct HugeFile {
+    const char* name;
+    std::string start;  // then zero bytes up to 1 GiB
+};
+
+void PrintTo(const HugeFile& row, std::ostream* os) { print_row_name(row, os); }
+
+class StringaHugeFile : public ::testing::TestWithParam<HugeFile> {};
+
+TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
+{
+    const ScratchFolder scratch;
+    const fs::path path = write_file(scratch, "enorme.txt", GetParam().start);
+    fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
+    const Outcome result = run(program("stringa.x"), {.args = {path.string()}});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(too_long, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+    EXPECT_LT(result.peak_memory_kib, 256 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
+                         ::testing::Values(HugeFile{"FirstField", "abc"},
+                                           HugeFile{"SecondField", "abc;"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
+{
+    const Outcome result = run(program("stringa.x"), {.args = {"/dev/zero"}});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(too_long, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// The source is a pipe that stays open: a program that read past the line
+// end, or waited for more, would never end.
+TEST(StringaStreams, NothingAfterTheLineEndIsAwaited)
+{
+    const Outcome result = run(program("stringa.x"), {.args = {"/dev/stdin"},
+                                                      .input = "ciao;mondo\n",
+                                                      .keep_input_open = true,
+                                                      .timeout = 10s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+TEST(StringaStreams, ReadErrorIsNotAResult)
+{
+    // Reading this file from its start fails: nothing lives at address 0.
+    const Outcome result = run(program("stringa.x"), {.args = {"/proc/self/mem"}});
+    EXPECT_BYTES("Errore nella lettura del file.\n", result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// ---------------------------------------------------------------------------
+// Command line and opening
+
+struct Arguments {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const Arguments& row, std::ostream* os) { print_row_name(row, os); }
+
+class StringaUsage : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(StringaUsage, WritesTheUsageLineAlone)
+{
+    // dati.txt exists, so only the count of the arguments can be at fault.
+    const Outcome result = run(program("stringa.x"),
+                               {.args = GetParam().args, .files = {{"dati.txt", "ciao;mondo\n"}}});
+    EXPECT_BYTES(usage, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, StringaUsage,
+                         ::testing::Values(Arguments{"None", {}},
+                                           Arguments{"Two", {"dati.txt", "dati.txt"}},
+                                           Arguments{"Three", {"dati.txt", "b", "c"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StringaCannotOpen : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(StringaCannotOpen, WritesTheOpenFailure)
+{
+    const Outcome result = run(program("stringa.x"), {.args = GetParam().args});
+    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+    EXPECT_TRUE(result.files.empty());  // nothing created
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
+                         ::testing::Values(Arguments{"MissingFile", {"manca.txt"}},
+                                           Arguments{"EmptyName", {""}},
+                                           Arguments{"Folder", {"."}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
+{
+    if (running_as_root())
+        GTEST_SKIP() << "root reads any file, so a file without read permission can't be made";
+    const ScratchFolder scratch;
+    const fs::path path = write_file(scratch, "segreto.txt", "ciao;mondo\n");
+    fs::permissions(path, fs::perms::none);
+    const Outcome result = run(program("stringa.x"), {.args = {path.string()}});
+    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// ---------------------------------------------------------------------------
+// The console
+
+class StringaConsole : public ::testing::TestWithParam<Channel> {};
+
+TEST_P(StringaConsole, ShowsTheSameBytes)
+{
+    const DialogueOutcome result =
+        converse(program("stringa.x"), {.args = {"dati.txt"},
+                                        .channel = GetParam(),
+                                        .end_input = false,
+                                        .files = {{"dati.txt", "ab;cd;ef\n"}}});
+    EXPECT_EQ(result.stalled_step, -1);
+    EXPECT_BYTES(seven_lines("ab", "cd;ef", "ba", "fe;dc", "bafe;dc"), result.transcript);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, StringaConsole,
+                         ::testing::Values(Channel::terminal, Channel::pipes),
+                         [](const auto& info) {
+                             return info.param == Channel::terminal ? "Terminal" : "Pipes";
+                         });
+
+TEST(StringaConsole, NeverReadsStandardInput)
+{
+    const Outcome result = run(program("stringa.x"), {.args = {"dati.txt"},
+                                                      .keep_input_open = true,
+                                                      .files = {{"dati.txt", "ciao;mondo\n"}},
+                                                      .timeout = 10s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+struct FailingOutput {
+    const char* name;
+    std::string file;
+};
+
+void PrintTo(const FailingOutput& row, std::ostream* os) { print_row_name(row, os); }
+
+class StringaFaults : public ::testing::TestWithParam<FailingOutput> {};
+
+TEST_P(StringaFaults, OutputThatCannotBeWrittenIsAFailure)
+{
+    const Outcome result = run(program("stringa.x"), {.args = {"dati.txt"},
+                                                      .files = {{"dati.txt", GetParam().file}},
+                                                      .output_path = "/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StringaFaults,
+                         ::testing::Values(FailingOutput{"Result", "ciao;mondo\n"},
+                                           FailingOutput{"Refusal", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
