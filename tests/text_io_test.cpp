@@ -1,12 +1,18 @@
 // The number read of text_io against the C library's own "%d": the same
 // inputs must give the same results, leave the same bytes unread and fail
-// in the same places.
+// in the same places, also when the input arrives in pieces. And the
+// writing against the C library's "%d" and "%<width>d".
 #include <cstdio>
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "program_run.hpp"
@@ -19,6 +25,23 @@ void note(std::string& trace, char what, int value)
     trace += what;
     trace += std::to_string(value);
     trace += ' ';
+}
+
+std::string trace_of_reads(text_io::Input& in, const std::string& script)
+{
+    std::string trace;
+    for (const char op : script) {
+        if (op == 'd') {
+            int value = 0;
+            if (text_io::read_int(in, value))
+                note(trace, 'd', value);
+            else
+                trace += "fail ";
+        } else {
+            note(trace, 'c', text_io::read_byte(in));
+        }
+    }
+    return trace;
 }
 
 // One read of the script: 'd' is a number read, 'c' a single byte.
@@ -54,18 +77,7 @@ std::string trace_with_text_io(const std::string& bytes, const std::string& scri
     ::close(ends[1]);
     auto in = std::make_unique<text_io::Input>();
     in->fd = ends[0];
-    std::string trace;
-    for (const char op : script) {
-        if (op == 'd') {
-            int value = 0;
-            if (text_io::read_int(*in, value))
-                note(trace, 'd', value);
-            else
-                trace += "fail ";
-        } else {
-            note(trace, 'c', text_io::read_byte(*in));
-        }
-    }
+    const std::string trace = trace_of_reads(*in, script);
     ::close(ends[0]);
     return trace;
 }
@@ -76,20 +88,157 @@ void expect_same(const std::string& bytes, const std::string& script)
         << "input \"" << harness::escaped(bytes) << "\", script " << script;
 }
 
+// The same reads, with the input arriving in the given pieces: a packet
+// socket keeps their bounds, so each read of the input gets exactly one
+// piece and a number can be cut between two reads.
+std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces,
+                                         const std::string& script)
+{
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    for (const auto& piece : pieces)  // small inputs: the socket holds them whole
+        EXPECT_EQ(::write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    ::close(ends[1]);
+    auto in = std::make_unique<text_io::Input>();
+    in->fd = ends[0];
+    const std::string trace = trace_of_reads(*in, script);
+    ::close(ends[0]);
+    return trace;
+}
+
+// Pieces of `bytes`, cut before each of the given offsets (none is empty:
+// an empty packet would read as the end of input).
+std::vector<std::string> cut(const std::string& bytes, const std::vector<std::size_t>& cuts)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (const std::size_t at : cuts) {
+        if (at > start && at < bytes.size()) {
+            pieces.push_back(bytes.substr(start, at - start));
+            start = at;
+        }
+    }
+    if (start < bytes.size())
+        pieces.push_back(bytes.substr(start));
+    return pieces;
+}
+
+void expect_same_in_pieces(const std::string& bytes, const std::vector<std::size_t>& cuts,
+                           const std::string& script)
+{
+    const auto pieces = cut(bytes, cuts);
+    std::string shown;
+    for (const auto& piece : pieces)
+        shown.append("[").append(harness::escaped(piece)).append("]");
+    EXPECT_EQ(trace_with_c_library(bytes, script), trace_with_text_io_in_pieces(pieces, script))
+        << "input in pieces " << shown << ", script " << script;
+}
+
+
+const std::vector<std::string> chosen_inputs = {
+    "", "   ", "42", "  -17\n", "+5x", "-", "+", "- 5", "-+5", "+-5", "--5", "abc", "12abc",
+    "007", "-0", "0x1A", "1e5", "3.7", "\t\v\f\r\n 9", "2147483647", "2147483648", "-2147483648",
+    "-2147483649", "4294967296", "4294967297", "9223372036854775807", "9223372036854775808",
+    "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+    "18446744073709551617", "99999999999999999999999999", "-99999999999999999999999999",
+    "999999999999999999", "-999999999999999999", "1000000000000000000", "0000000000000000000007",
+    "1 2 3", "1\n2\n3\n", "5;6", "\xff" "7", "7\xff", "\x00" "5", "12\x00" "34",
+    "  -2147483648 2147483647\n-1\n", "+\n7", "-x", " 12 - 5 +6\n",
+};
+
 TEST(ReadInt, ChosenCasesMatchTheCLibrary)
 {
-    const std::vector<std::string> inputs = {
-        "", "   ", "42", "  -17\n", "+5x", "-", "+", "- 5", "-+5", "+-5", "--5", "abc", "12abc",
-        "007", "-0", "0x1A", "1e5", "3.7", "\t\v\f\r\n 9", "2147483647", "2147483648", "-2147483648",
-        "-2147483649", "4294967296", "4294967297", "9223372036854775807", "9223372036854775808",
-        "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
-        "18446744073709551617", "99999999999999999999999999", "-99999999999999999999999999",
-        "1 2 3", "1\n2\n3\n", "5;6", "\xff" "7", "7\xff", "\x00" "5", "12\x00" "34",
-    };
-    for (const auto& input : inputs)
+    for (const auto& input : chosen_inputs)
         expect_same(input, "dddcccc");
-    for (const auto& input : inputs)
+    for (const auto& input : chosen_inputs)
         expect_same(input, "cdcdcd");
+}
+
+TEST(ReadInt, EveryCutBetweenTwoReadsMatchesTheCLibrary)
+{
+    for (const auto& input : chosen_inputs) {
+        for (std::size_t at = 1; at < input.size(); ++at) {
+            expect_same_in_pieces(input, {at}, "dddcccc");
+            expect_same_in_pieces(input, {at}, "cdcdcd");
+        }
+    }
+}
+
+TEST(ReadInt, OneByteAtATimeMatchesTheCLibrary)
+{
+    for (const auto& input : chosen_inputs) {
+        std::vector<std::size_t> every;
+        for (std::size_t at = 1; at < input.size(); ++at)
+            every.push_back(at);
+        expect_same_in_pieces(input, every, "ddddcd");
+    }
+}
+
+TEST(ReadInt, RandomInputsInRandomPiecesMatchTheCLibrary)
+{
+    std::mt19937 random(20261225);
+    const std::string alphabet = "0123456789+- \n\t\r\v\fax;";
+    const std::vector<std::string> pieces = {"2147483647", "2147483648", "-2147483648",
+                                             "9223372036854775807", "9223372036854775808",
+                                             "00000000000000000000001", "99999999999999999999",
+                                             "999999999999999999", "-999999999999999999"};
+    for (int round = 0; round < 5000; ++round) {
+        std::string input;
+        const int length = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 12 == 0)
+                input += pieces[random() % pieces.size()];
+            else
+                input += alphabet[random() % alphabet.size()];
+        }
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 1; at < input.size(); ++at)
+            if (random() % 4 == 0)
+                cuts.push_back(at);
+        std::string script;
+        for (int i = 0; i < 10; ++i)
+            script += random() % 4 == 0 ? 'c' : 'd';
+        expect_same_in_pieces(input, cuts, script);
+        if (HasFailure())
+            return;  // one clear counterexample is enough
+    }
+}
+
+// A long input through a pipe, as the programs get it: many buffers'
+// worth, so numbers fall across every buffer boundary.
+TEST(ReadInt, ALongInputAcrossManyBuffersMatchesTheCLibrary)
+{
+    std::mt19937 random(20261226);
+    std::string input;
+    std::string script;
+    while (input.size() < 5 * text_io::buffer_size) {
+        const int value = static_cast<int>(random());
+        input += std::to_string(random() % 2 == 0 ? value : -value);
+        input += " \n\t"[random() % 3];
+        if (random() % 8 == 0)
+            input += "  ";
+        script += 'd';
+    }
+    input += "x";
+    script += "dcd";
+    const std::string expected = trace_with_c_library(input, script);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < input.size()) {
+            const std::size_t piece = std::min<std::size_t>(input.size() - done, 1 + random() % 5000);
+            done += static_cast<std::size_t>(::write(ends[1], input.data() + done, piece));
+        }
+        ::close(ends[1]);
+    });
+    auto in = std::make_unique<text_io::Input>();
+    in->fd = ends[0];
+    const std::string trace = trace_of_reads(*in, script);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(expected == trace) << "the traces differ";
 }
 
 TEST(ReadInt, RandomInputsMatchTheCLibrary)
@@ -115,6 +264,74 @@ TEST(ReadInt, RandomInputsMatchTheCLibrary)
         if (HasFailure())
             return;  // one clear counterexample is enough
     }
+}
+
+// The writing against snprintf, many buffers' worth, so that values fall
+// across every buffer boundary; widths from none to wider than the buffer.
+struct Written {
+    int value;
+    int width;         // -1: write_int
+    std::string text;  // after the value; a single byte goes by write_char
+};
+
+std::string written_by_text_io(const std::vector<Written>& items)
+{
+    const int fd = ::memfd_create("text_io_test", 0);
+    EXPECT_GE(fd, 0);
+    auto out = std::make_unique<text_io::Output>();
+    out->fd = fd;
+    for (const auto& item : items) {
+        if (item.width < 0)
+            text_io::write_int(*out, item.value);
+        else
+            text_io::write_int_padded(*out, item.value, item.width);
+        if (item.text.size() == 1)
+            text_io::write_char(*out, item.text[0]);
+        else
+            text_io::write_text(*out, item.text);
+    }
+    EXPECT_TRUE(text_io::flush(*out));
+    std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return bytes;
+}
+
+std::string written_by_c_library(const std::vector<Written>& items)
+{
+    std::string bytes;
+    std::vector<char> field(2 * text_io::buffer_size + 32);
+    for (const auto& item : items) {
+        if (item.width < 0)
+            std::snprintf(field.data(), field.size(), "%d", item.value);
+        else
+            std::snprintf(field.data(), field.size(), "%*d", item.width, item.value);
+        bytes += field.data();
+        bytes += item.text;
+    }
+    return bytes;
+}
+
+TEST(Write, NumbersAndTextsMatchTheCLibrary)
+{
+    std::mt19937 random(20261227);
+    const std::vector<int> widths = {-1, 0, 1, 5, 5, 5, 11, 12, 70};
+    const std::vector<int> edges = {0, -1, 7, -3, 12345, -12345, 100000, 2147483647, -2147483647 - 1};
+    const std::vector<std::string> texts = {" ", "\n", "", "\nInserire elemento [", "] :"};
+    std::vector<Written> items;
+    for (int i = 0; i < 200000; ++i) {
+        const int value = i % 5 == 0 ? edges[random() % edges.size()]
+                                     : static_cast<int>(random()) >> (random() % 32);
+        items.push_back({value, widths[random() % widths.size()], texts[random() % texts.size()]});
+        if (i % 50000 == 7)
+            items.push_back({i, 3, std::string(text_io::buffer_size + 5, 'x')});
+    }
+    const int whole = static_cast<int>(text_io::buffer_size);
+    items.push_back({42, whole - 1, "\n"});
+    items.push_back({-42, whole, "\n"});
+    items.push_back({7, whole + 3, std::string(whole, 'y')});
+    items.push_back({1, 2, ""});
+    EXPECT_TRUE(written_by_c_library(items) == written_by_text_io(items)) << "the bytes differ";
 }
 
 }  // namespace

@@ -57,41 +57,78 @@ bool is_digit(int byte)
     return byte >= '0' && byte <= '9';
 }
 
+// True when `count` more bytes fit in the buffer, after writing it out if
+// needed; false only for more bytes than the whole buffer holds.
+bool make_room(Output& out, std::size_t count)
+{
+    if (count > sizeof out.data - out.used)
+        flush(out);
+    return count <= sizeof out.data - out.used;
+}
+
+// The common case of a number read, straight from the buffer: the sign and
+// digits are there, followed by the byte that ends them, and there are few
+// enough digits that a long holds them. Takes the number and returns true;
+// otherwise takes nothing and returns false.
+bool read_int_in_buffer(Input& in, int& value)
+{
+    constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
+    const char* next = in.data + in.next;
+    const char* const end = in.data + in.end;
+    const bool negative = *next == '-';
+    if (negative || *next == '+')
+        ++next;
+    const char* const digits = next;
+    long magnitude = 0;
+    while (next < end && is_digit(*next) && next - digits < safe_digits)
+        magnitude = magnitude * 10 + (*next++ - '0');
+    if (next == digits || next == end || is_digit(*next))
+        return false;
+    const long number = negative ? -magnitude : magnitude;
+    value = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(number)));
+    in.next = static_cast<std::size_t>(next - in.data);
+    return true;
+}
+
 }  // namespace
 
 void write_text(Output& out, std::string_view text)
 {
-    if (text.size() > sizeof out.data - out.used) {
-        flush(out);
-        if (text.size() >= sizeof out.data) {  // too big to be worth copying
-            write_all(out, text.data(), text.size());
-            return;
-        }
+    if (make_room(out, text.size())) {
+        std::memcpy(out.data + out.used, text.data(), text.size());
+        out.used += text.size();
+    } else {
+        write_all(out, text.data(), text.size());  // too big to be worth copying
     }
-    std::memcpy(out.data + out.used, text.data(), text.size());
-    out.used += text.size();
 }
 
 void write_char(Output& out, char c)
 {
-    write_text(out, std::string_view(&c, 1));
+    if (out.used == sizeof out.data)
+        flush(out);
+    out.data[out.used++] = c;
 }
 
 void write_int(Output& out, int value)
 {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    write_text(out, std::string_view(digits, result.ptr));
+    write_int_padded(out, value, 0);
 }
 
 void write_int_padded(Output& out, int value, int width)
 {
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = static_cast<int>(result.ptr - digits);
-    for (int blank = length; blank < width; ++blank)
+    const auto length = static_cast<std::size_t>(result.ptr - digits);
+    std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
+    if (make_room(out, blanks + length)) {
+        std::memset(out.data + out.used, ' ', blanks);
+        std::memcpy(out.data + out.used + blanks, digits, length);
+        out.used += blanks + length;
+        return;
+    }
+    for (; blanks > 0; --blanks)  // a field wider than the whole buffer
         write_char(out, ' ');
-    write_text(out, std::string_view(digits, result.ptr));
+    write_text(out, std::string_view(digits, length));
 }
 
 bool flush(Output& out)
@@ -131,8 +168,13 @@ bool is_space(int byte)
 
 bool read_int(Input& in, int& value)
 {
-    while (is_space(peek_byte(in)))
-        read_byte(in);
+    while (fill(in) && is_space(static_cast<unsigned char>(in.data[in.next])))
+        ++in.next;
+    if (in.next < in.end && read_int_in_buffer(in, value))
+        return true;
+
+    // A number cut by the end of the buffer, a long one, or a failure:
+    // byte by byte.
 
     const bool negative = peek_byte(in) == '-';
     if (negative || peek_byte(in) == '+')
