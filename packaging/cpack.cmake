@@ -2,6 +2,11 @@
 # Included once, at the end of the top-level CMakeLists.txt, so that every
 # install rule of the project is known by then.
 
+# The install target and cpack take what has been built and never start a
+# build of their own, like cmake --install: a package made by a test must
+# not rebuild the tree that other tests are running from.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME programmi-in-italiano)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,6 +45,6 @@ endif()
 
 # A source archive leaves out the build trees and the history.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/")
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/[.]git/")
 
 include(CPack)
