@@ -173,7 +173,7 @@ int main(int argc, char* argv[])
 
     text_io::Output copia{.fd = crea_file(nome_copia)};
     scrivi_copia(copia, valori, media);
-    valori = {};  // given back before the copy is closed
+    valori = std::vector<int>();  // given back before the copy is closed
     chiudi_file(copia, nome_copia);
 
     segnala_mancanti(letti, numero_elementi);
