@@ -1,0 +1,361 @@
+// anagrafica.x: records taken down from the console, written as a list
+// file only after the final n.
+#include <memory>
+
+#include "program_run.hpp"
+
+namespace {
+
+using namespace harness;
+
+using Files = std::map<std::string, std::string>;
+
+const std::string chiedi_nome = "Inserire il nome (max 20 car.)\n";
+const std::string chiedi_cognome = "Inserire il cognome (max 20 car.)\n";
+const std::string chiedi_eta = "Inserire l'eta\n";
+const std::string domanda = "Un altro record? [s/n]\n";
+const std::string chiedi_record = chiedi_nome + chiedi_cognome + chiedi_eta;
+const std::string troppo_lungo = "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n";
+const std::string usage = "\nUsage: anagrafica.x <filename>\n\n";
+const std::string nessun_record = "Fine dell'input: nessun record completo da memorizzare.\n";
+
+std::string conferma(const std::string& file)
+{
+    return "Elenco dei record memorizzato nel file " + file + " \n";
+}
+
+std::string fine_input(const std::string& file)
+{
+    return "Fine dell'input: i record completi sono stati memorizzati nel file " + file + " \n";
+}
+
+struct Record {
+    std::string nome;
+    std::string cognome;
+    int eta;
+};
+
+std::string elenco(const std::vector<Record>& records)
+{
+    std::string bytes = "Elenco dei record memorizzati \n*******************\n";
+    for (const Record& r : records)
+        bytes += "nome = " + r.nome + "\ncognome = " + r.cognome + "\neta' = " + std::to_string(r.eta) +
+                 "\n*******************\n";
+    return bytes;
+}
+
+const std::string worked_example_file =
+    "Elenco dei record memorizzati \n"
+    "*******************\n"
+    "nome = Luca\n"
+    "cognome = Neri\n"
+    "eta' = 41\n"
+    "*******************\n"
+    "nome = Anna\n"
+    "cognome = Bianchi\n"
+    "eta' = 29\n"
+    "*******************\n";
+
+const Files vecchio = {{"elenco.txt", "vecchio elenco\n"}};
+const std::vector<Record> luca = {{"Luca", "Neri", 41}};
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string console;
+    int status;
+    Files after;
+    std::vector<std::string> args = {"elenco.txt"};
+    Files before = {};
+    bool keep_input_open = false;  // a program that read would wait until killed
+};
+
+const std::vector<Case> cases = {
+    // The list, and how the reads share one input.
+    {"WorkedExample", "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\nn\n",
+     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", worked_example_file}}},
+    {"OneRecord", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco(luca)}}},
+    {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
+    {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
+     chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
+    {"MultibyteLettersCountAsBytes", "\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\nNeri\n5\nn\n",
+     chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8", "Neri", 5}})}}},
+    {"AnswerSiGivesTheNextName", "Luca\nNeri\n41\nsi\nBianchi\n29\nn\n",
+     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"i", "Bianchi", 29}})}}},
+    {"AnswerNoLeavesTheO", "Luca\nNeri\n41\nno\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco(luca)}}},
+    {"OtherAnswersPassedOverInSilence", "Luca\nNeri\n41\nS\nN\nok\n\n \t1?\nn\n",
+     chiedi_record + domanda + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}},
+    {"AnswerForseGivesTheNextName", "Luca\nNeri\n41\nforse\nBianchi\n29\nn\n",
+     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"e", "Bianchi", 29}})}}},
+    {"AgeFollowedByAnni", "Luca\nNeri\n30 anni\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 30}})}}},
+    {"FirstNameOfTwoWords", "Maria Luisa\n52\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Maria", "Luisa", 52}})}}},
+    {"SurnameOfTwoWords", "Luca\nDe Santis\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "De", 0}})}}},
+    {"AgeThatIsNotANumberIsZero", "Luca\nNeri\nboh\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
+    {"ZeroNegativeAndSignedAges", "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n",
+     chiedi_record + domanda + chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
+    {"PathShownAsTyped", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("./sub//elenco.txt"), 0,
+     {{"sub/altro.txt", "x"}, {"sub/elenco.txt", elenco(luca)}}, {"./sub//elenco.txt"},
+     {{"sub/altro.txt", "x"}}},
+
+    // Words longer than their field: the first 20 characters are kept.
+    {"LongFirstNameDropsTheExcess", "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n",
+     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}}},
+    {"LongSurnameDropsTheExcess", "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n",
+     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
+    {"LongMultibyteNameCutAtTwentyBytes", "\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\nNeri\n5\nn\n",
+     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8", "Neri", 5}})}}},
+
+    // Wrong argument counts: nothing asked, nothing read, no file touched.
+    {"NoArgument", "Luca\nNeri\n41\nn\n", usage, 1, vecchio, {}, vecchio, true},
+    {"TwoArguments", "Luca\nNeri\n41\nn\n", usage, 1, vecchio, {"elenco.txt", "altro.txt"}, vecchio, true},
+    {"ThreeArguments", "", usage, 1, vecchio, {"elenco.txt", "a", "b"}, vecchio, true},
+
+    // End of input before a complete record: the old file stays as it was.
+    {"EndBeforeAnyName", "", chiedi_nome + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheName", "Luca\n", chiedi_nome + chiedi_cognome + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndInsideTheSurname", "Luca\nNe", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheSurname", "Luca\nNeri\n", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheAgeSign", "Luca\nNeri\n-", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterALongSurname", "Luca\nabcdefghijklmnopqrstuvwxyz",
+     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+
+    // End of input after complete records: those are written.
+    {"EndInTheQuestion", "Luca\nNeri\n41\n", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+     {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
+    {"EndInTheQuestionAfterOtherAnswers", "Luca\nNeri\n41\nok S N\n",
+     chiedi_record + domanda + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+    {"EndRightAfterTheAgeDigits", "Luca\nNeri\n41", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+     {{"elenco.txt", elenco(luca)}}},
+    {"EndAfterAnAgeThatIsNotANumber", "Luca\nNeri\nboh", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
+    {"EndBeforeTheSecondName", "Luca\nNeri\n41\ns\n",
+     chiedi_record + domanda + chiedi_nome + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+    {"EndBeforeTheSecondAge", "Luca\nNeri\n41\ns\nAnna\nBianchi\n",
+     chiedi_record + domanda + chiedi_record + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+
+    // A list file that can't be had or written.
+    {"MissingDirectory", "Luca\nNeri\n41\nn\n",
+     chiedi_record + domanda + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"manca/elenco.txt"}},
+    {"MissingDirectoryAtTheEndOfInput", "Luca\nNeri\n41\n",
+     chiedi_record + domanda + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"manca/elenco.txt"}},
+    {"DirectoryInsteadOfAFile", "Luca\nNeri\n41\nn\n",
+     chiedi_record + domanda + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca), 1,
+     {{"sub/altro.txt", "x"}}, {"sub"}, {{"sub/altro.txt", "x"}}},
+    {"FullDisk", "Luca\nNeri\n41\nn\n",
+     chiedi_record + domanda + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+    {"FullDiskAtTheEndOfInput", "Luca\nNeri\n41\n",
+     chiedi_record + domanda + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Anagrafica : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Anagrafica, WritesTheConsoleAndTheListFile)
+{
+    const Case& c = GetParam();
+    const Outcome result = run(program("anagrafica.x"), {.args = c.args,
+                                                         .input = c.input,
+                                                         .keep_input_open = c.keep_input_open,
+                                                         .files = c.before,
+                                                         .timeout = 10s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(c.console, result.out);
+    EXPECT_EQ(result.exit_status, c.status);
+    ASSERT_EQ(result.files.size(), c.after.size());
+    for (const auto& [name, bytes] : c.after) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(result.files.contains(name));
+        EXPECT_BYTES(bytes, result.files.at(name));
+    }
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Anagrafica, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Dialogues: each answer is typed only once its prompt is there.
+struct Conversation {
+    const char* name;
+    std::vector<Step> steps;
+    bool end_input;  // false: the program must end by itself
+    std::string transcript;
+    std::vector<Record> records;
+};
+
+const std::vector<Conversation> conversations = {
+    {"WorkedExample",
+     {{chiedi_nome, "Luca\n"},
+      {chiedi_cognome, "Neri\n"},
+      {chiedi_eta, "41\n"},
+      {domanda, "s\n"},
+      {chiedi_nome, "Anna\n"},
+      {chiedi_cognome, "Bianchi\n"},
+      {chiedi_eta, "29\n"},
+      {domanda, "n\n"}},
+     false,
+     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"),
+     {{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}}},
+    // The i of si is the next name: the surname prompt comes with no answer.
+    {"AnswerSi",
+     {{chiedi_nome, "Luca\n"},
+      {chiedi_cognome, "Neri\n"},
+      {chiedi_eta, "41\n"},
+      {domanda, "si\n"},
+      {chiedi_nome + chiedi_cognome, "Bianchi\n"},
+      {chiedi_eta, "29\n"},
+      {domanda, "N\nok\n\nn\n"}},
+     false,
+     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"),
+     {{"Luca", "Neri", 41}, {"i", "Bianchi", 29}}},
+    // The n of anni answers the question before the user does.
+    {"AgeFollowedByAnni",
+     {{chiedi_nome, "Luca\n"}, {chiedi_cognome, "Neri\n"}, {chiedi_eta, "30 anni\n"}},
+     false,
+     chiedi_record + domanda + conferma("elenco.txt"),
+     {{"Luca", "Neri", 30}}},
+    // A long word is cut and warned about before the next prompt.
+    {"LongFirstName",
+     {{chiedi_nome, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"},
+      {troppo_lungo + chiedi_cognome, "Neri\n"},
+      {chiedi_eta, "41\n"},
+      {domanda, "n\n"}},
+     false,
+     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"),
+     {{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}}},
+    {"EndOfInputInTheQuestion",
+     {{chiedi_nome, "Luca\n"}, {chiedi_cognome, "Neri\n"}, {chiedi_eta, "41\n"}, {domanda, "ok\n"}},
+     true,
+     chiedi_record + domanda + fine_input("elenco.txt"),
+     {{"Luca", "Neri", 41}}},
+};
+
+struct DialogueCase {
+    Conversation conversation;
+    Channel channel;
+};
+
+void PrintTo(const DialogueCase& c, std::ostream* os)
+{
+    *os << c.conversation.name;
+}
+
+class AnagraficaDialogue : public ::testing::TestWithParam<DialogueCase> {};
+
+TEST_P(AnagraficaDialogue, ShowsEveryPromptBeforeWaiting)
+{
+    const Conversation& c = GetParam().conversation;
+    const DialogueOutcome result = converse(program("anagrafica.x"), {.args = {"elenco.txt"},
+                                                                      .steps = c.steps,
+                                                                      .channel = GetParam().channel,
+                                                                      .end_input = c.end_input,
+                                                                      .timeout = 10s});
+    EXPECT_EQ(result.stalled_step, -1);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_BYTES(c.transcript, result.transcript);
+    EXPECT_EQ(result.exit_status, c.end_input ? 1 : 0);
+    ASSERT_TRUE(result.files.contains("elenco.txt"));
+    EXPECT_BYTES(elenco(c.records), result.files.at("elenco.txt"));
+    EXPECT_BYTES("", result.err);
+}
+
+std::vector<DialogueCase> dialogue_cases()
+{
+    std::vector<DialogueCase> all;
+    for (const Channel channel : {Channel::terminal, Channel::pipes})
+        for (const Conversation& c : conversations)
+            all.push_back({c, channel});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AnagraficaDialogue, ::testing::ValuesIn(dialogue_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.channel == Channel::terminal ? "Terminal"
+                                                                                        : "Pipes") +
+                                    info.param.conversation.name;
+                         });
+
+TEST(AnagraficaList, HundredThousandRecords)
+{
+    constexpr int count = 100000;
+    std::string input;
+    std::string console;
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
+        const Record r{std::string("N").append(std::to_string(i)),
+                       std::string("C").append(std::to_string(count - i)), i - 50};
+        input.append(r.nome).append(" ").append(r.cognome).append(" ").append(std::to_string(r.eta));
+        input.append(i + 1 < count ? " s\n" : " n\n");
+        console.append(chiedi_record).append(domanda);
+        records.push_back(r);
+    }
+    console += conferma("elenco.txt");
+    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_BYTES(console, result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    ASSERT_TRUE(result.files.contains("elenco.txt"));
+    EXPECT_BYTES(elenco(records), result.files.at("elenco.txt"));
+    EXPECT_BYTES("", result.err);
+}
+
+// The record as the program lays it out: two 21-byte texts, an int, a link.
+struct persona_layout {
+    char nome[21];
+    char cognome[21];
+    int eta;
+    std::unique_ptr<persona_layout> successivo;
+};
+
+TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
+{
+    if (address_sanitizer_build)
+        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the failing one";
+    const Outcome result =
+        run(program("anagrafica.x"),
+            {.args = {"elenco.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .files = vecchio,
+             .environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
+                             "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout))}});
+    EXPECT_BYTES("Errore: memoria insufficiente.\n", result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.files, vecchio);
+    EXPECT_BYTES("", result.err);
+}
+
+TEST(AnagraficaFaults, ConsoleThatCannotBeWrittenIsAFailure)
+{
+    const Outcome result = run(program("anagrafica.x"),
+                               {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .output_path = "/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    ASSERT_TRUE(result.files.contains("elenco.txt"));
+    EXPECT_BYTES(elenco(luca), result.files.at("elenco.txt"));
+    EXPECT_BYTES("", result.err);
+}
+
+}  // namespace
