@@ -5,12 +5,12 @@
 readonly skipped=77
 
 fail() {
-    echo "FALLITO: $*"
+    echo "FAILED: $*"
     exit 1
 }
 
 skip() {
-    echo "SALTATO: $*"
+    echo "SKIPPED: $*"
     exit "$skipped"
 }
 
@@ -26,7 +26,7 @@ read_lists() {
                 case $into in
                     --programs) programs+=("$argument") ;;
                     --pages) pages+=("$argument") ;;
-                    *) fail "argomento fuori lista: $argument" ;;
+                    *) fail "argument outside a list: $argument" ;;
                 esac
                 ;;
         esac
@@ -40,7 +40,7 @@ require_built_programs() {
     for program in "${programs[@]}"; do
         [ -x "$program" ] || missing+=("$(basename "$program")")
     done
-    [ ${#missing[@]} -eq 0 ] || skip "non ancora costruiti: ${missing[*]} (prima cmake --build)"
+    [ ${#missing[@]} -eq 0 ] || skip "not built yet: ${missing[*]} (run cmake --build first)"
 }
 
 # A scratch folder of this test alone, removed however the test ends.
@@ -54,8 +54,8 @@ check_pages_in() {
     local folder=$1
     for page in "${pages[@]}"; do
         local installed=$folder/$(basename "$page")
-        [ -f "$installed" ] || fail "manca la pagina $installed"
-        cmp "$page" "$installed" || fail "$installed differisce da $page"
+        [ -f "$installed" ] || fail "page missing: $installed"
+        cmp "$page" "$installed" || fail "$installed differs from $page"
     done
 }
 
@@ -64,7 +64,7 @@ check_programs_in() {
     local folder=$1
     for program in "${programs[@]}"; do
         local installed=$folder/$(basename "$program")
-        [ -f "$installed" ] && [ -x "$installed" ] || fail "manca il programma $installed"
+        [ -f "$installed" ] && [ -x "$installed" ] || fail "program missing or not executable: $installed"
     done
 }
 
@@ -78,5 +78,5 @@ check_nothing_else_in() {
     } | LC_ALL=C sort >"$scratch/expected-files"
     (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/actual-files"
     cmp "$scratch/expected-files" "$scratch/actual-files" \
-        || { diff "$scratch/expected-files" "$scratch/actual-files"; fail "file installati in piu' o in meno"; }
+        || { diff "$scratch/expected-files" "$scratch/actual-files"; fail "files installed that should not be, or missing (diff above)"; }
 }

@@ -13,9 +13,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Programmi in italiano")
 set(CPACK_PACKAGE_CONTACT "Manutentore <manutentore@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sei piccoli programmi da console che parlano italiano")
-# The first line is the synopsis, the rest the long description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[sei piccoli programmi da console che parlano italiano
-Trasposizione di una matrice quadrata (girandix.x), inversione di due campi
+# The summary is the package's synopsis line; this is the text below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[Trasposizione di una matrice quadrata (girandix.x), inversione di due campi
 di testo (stringa.x), elenco di persone su file (anagrafica.x), file di
 numeri e loro media (genvalori.x, valmedio.x) e una dimostrazione di
 vettori e puntatori (sillabix.x). Ogni programma ha la sua pagina di manuale.]])

@@ -9,7 +9,7 @@ source "$(dirname "$0")/common.sh"
 cpack=$1 config=$2 prefix=$3 bindir=$4 mandir=$5
 shift 5
 read_lists "$@"
-command -v dpkg-deb >/dev/null || skip "dpkg-deb non installato (pacchetto dpkg)"
+command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed (Debian package dpkg)"
 require_built_programs
 make_scratch
 
@@ -17,7 +17,7 @@ make_scratch
 "$cpack" -G DEB --config "$config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
     || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
 debs=("$scratch"/package/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$scratch/cpack.log"; fail "nessun .deb"; }
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$scratch/cpack.log"; fail "no single .deb made"; }
 deb=${debs[0]}
 dpkg-deb --field "$deb" Package Architecture Depends
 
@@ -31,32 +31,29 @@ check_nothing_else_in "$root" "$bin" "$man1"
 
 # Each program once: its output must be exactly the expected bytes, its
 # status the expected one, standard error empty, and no file left behind.
-empty=$scratch/empty
-: >"$empty"
 expected=$scratch/expected
 run_once() {
     local program=$1 input=$2 status=$3
-    shift 3
     local folder=$scratch/run-$program
     mkdir "$folder"
     printf '%s' "$input" >"$scratch/input"
-    (cd "$folder" && timeout 20 "$root/$bin/$program" "$@" <"$scratch/input" \
+    (cd "$folder" && timeout 20 "$root/$bin/$program" <"$scratch/input" \
         >"$scratch/out" 2>"$scratch/err")
     local actual=$?
     cmp "$expected" "$scratch/out" \
-        || { od -c "$scratch/out" | head -20; fail "$program: uscita diversa"; }
-    cmp "$empty" "$scratch/err" || { cat "$scratch/err"; fail "$program: errore standard non vuoto"; }
-    [ "$actual" -eq "$status" ] || fail "$program: stato di uscita $actual, atteso $status"
-    [ -z "$(ls -A "$folder")" ] || fail "$program: ha lasciato file in $folder"
+        || { od -c "$scratch/out" | head -20; fail "$program: output differs"; }
+    [ ! -s "$scratch/err" ] || { cat "$scratch/err"; fail "$program: wrote to standard error"; }
+    [ "$actual" -eq "$status" ] || fail "$program: exit status $actual, expected $status"
+    [ -z "$(ls -A "$folder")" ] || fail "$program: left files in $folder"
     echo "$program: ok"
 }
 
-# Started with no arguments: sillabix.x writes its demonstration (201
-# bytes), girandix.x its menu before the answer 0, the other four their
-# usage line.
+# Each started with no arguments: sillabix.x writes its demonstration
+# (201 bytes), girandix.x its menu and leaves at the answer 0, and the four
+# that take arguments write their usage line.
 for program in sillabix.x girandix.x stringa.x anagrafica.x genvalori.x valmedio.x; do
     if [ ! -x "$root/$bin/$program" ]; then
-        echo "nota: $program non ancora costruito, saltato"
+        echo "note: $program is not built yet, skipped"
         continue
     fi
     input= status=1
@@ -67,7 +64,7 @@ for program in sillabix.x girandix.x stringa.x anagrafica.x genvalori.x valmedio
             want+=$'Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n'
             want+=$'carattere 0 di s1 = c\ncarattere 0 di s2 = e\ncarattere 3 di s2 = h\n'
             want+=$'ecco pippo: 7 \nEsco'
-            [ ${#want} -eq 201 ] || fail "il testo atteso di sillabix.x non e' di 201 byte"
+            [ ${#want} -eq 201 ] || fail "the expected text of sillabix.x is not 201 bytes"
             ;;
         girandix.x)
             input=$'0\n' status=0

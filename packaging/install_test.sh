@@ -17,4 +17,4 @@ make_scratch
 check_programs_in "$scratch/prefix/$bindir"
 check_pages_in "$scratch/prefix/$mandir/man1"
 check_nothing_else_in "$scratch/prefix" "$bindir" "$mandir/man1"
-echo "installati ${#programs[@]} programmi e ${#pages[@]} pagine"
+echo "installed ${#programs[@]} programs and ${#pages[@]} pages"
