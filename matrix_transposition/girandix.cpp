@@ -1,0 +1,182 @@
+// girandix: a menu loop. Each pass reads an order n, builds an n x n
+// matrix, fills it by hand or at random, prints it, transposes it in place
+// and prints it again.
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "text_io.hpp"
+#include "valore_casuale.hpp"
+
+using text_io::console_in;
+using text_io::console_out;
+using text_io::write_char;
+using text_io::write_int;
+using text_io::write_text;
+
+// Every draw is divided by the largest one, 2147483647.
+static_assert(RAND_MAX == massimo_estratto, "rand must draw from 0 to 2147483647");
+
+namespace {
+
+// A row: a block of its own holding n elements.
+using riga = std::unique_ptr<int[]>;
+// A matrix of order n: a table of n rows. It does not record its order;
+// every operation is given it.
+using matrice = std::unique_ptr<riga[]>;
+
+// Ends the program with status 1 once the message just written is out.
+// Nothing is released: the end of the process gives everything back.
+[[noreturn]] void esci_con_errore()
+{
+    text_io::close_output(console_out);
+    std::exit(EXIT_FAILURE);
+}
+
+// Writes the menu and reads the option. True for 1 and 2; any other
+// number, a failed read or the end of input ends the loop, silently.
+bool scegli_opzione(int& opzione)
+{
+    write_text(console_out, "\n********** MENU ***********\n");
+    write_text(console_out, "\n1 INSERIRE ELEMENTI MATRICE");
+    write_text(console_out, "\n2 GENERARE ELEMENTI MATRICE");
+    write_text(console_out, "\n0 USCITA\n");
+    write_text(console_out, "\nScegli un'opzione :");
+    return text_io::read_int(console_in, opzione) && (opzione == 1 || opzione == 2);
+}
+
+// Reads the order of the next matrix; anything but a positive number ends
+// the program.
+int leggi_rango()
+{
+    write_text(console_out, "\nInserisci il rango della matrice: ");
+    int rango = 0;
+    if (!text_io::read_int(console_in, rango) || rango <= 0) {
+        write_text(console_out, "Errore: il rango deve essere un intero positivo.\n");
+        esci_con_errore();
+    }
+    return rango;
+}
+
+// The row table, then rows 0 to n - 1. new[] checks the byte count
+// itself, so a count too large to represent fails as memory that can't be
+// had does, and never wraps around.
+matrice crea_matrice(int n)
+{
+    matrice a;
+    try {
+        a = std::make_unique<riga[]>(n);
+    } catch (const std::bad_alloc&) {
+        write_text(console_out, "Allocazione memoria fallita\n");
+        esci_con_errore();
+    }
+    for (int i = 0; i < n; ++i) {
+        try {
+            // Left as allocated: both fills write every element.
+            a[i] = std::make_unique_for_overwrite<int[]>(n);
+        } catch (const std::bad_alloc&) {
+            write_text(console_out, "Allocazione memoria fallita per l'elemento ");
+            write_int(console_out, i);
+            write_char(console_out, '\n');
+            esci_con_errore();
+        }
+    }
+    return a;
+}
+
+void inserisci_matrice(matrice& a, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            write_text(console_out, "\nInserire elemento [");
+            write_int(console_out, i);
+            write_text(console_out, "][");
+            write_int(console_out, j);
+            write_text(console_out, "] :");
+            // A failed read leaves its text unread, so every later
+            // element fails on it too and becomes 0 as well.
+            if (!text_io::read_int(console_in, a[i][j]))
+                a[i][j] = 0;
+        }
+        write_char(console_out, '\n');
+    }
+}
+
+// One draw per element, row by row. The generator is never seeded: every
+// run draws the same sequence, and each fill goes on where the last one
+// stopped.
+void genera_matrice(matrice& a, int n, int range)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            a[i][j] = valore_casuale(std::rand(), range);
+}
+
+void stampa_matrice_num(const matrice& a, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            text_io::write_int_padded(console_out, a[i][j], 5);
+            write_char(console_out, ' ');
+        }
+        write_char(console_out, '\n');
+    }
+}
+
+// Swaps each pair above the diagonal with its mirror, row by row.
+void trasponi_matrice(matrice& a, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const int temporaneo = a[i][j];
+            a[i][j] = a[j][i];
+            a[j][i] = temporaneo;
+        }
+    }
+}
+
+// Rows in ascending order, then the table.
+void libera_matrice(matrice& a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        a[i].reset();
+    a.reset();
+}
+
+}  // namespace
+
+int main()
+{
+    matrice a;        // the matrix of the last pass; none before the first
+    int rango_a = 0;  // the order it was built with
+    int range = 0;    // kept from one generate pass to the next; 0 until one is read
+    int opzione = 0;
+
+    while (scegli_opzione(opzione)) {
+        const int rango = leggi_rango();
+        if (a)
+            libera_matrice(a, rango_a);
+        a = crea_matrice(rango);
+        rango_a = rango;
+
+        if (opzione == 1) {
+            inserisci_matrice(a, rango);
+        } else {
+            write_text(console_out, "\nInserisci il range degli elementi (max=");
+            write_int(console_out, massimo_estratto);
+            write_text(console_out, ") : ");
+            text_io::read_int(console_in, range);  // on a failed read the range stays as it was
+            genera_matrice(a, rango, range);
+        }
+
+        write_text(console_out, "\nINPUT :\nA :\n");
+        stampa_matrice_num(a, rango);
+        trasponi_matrice(a, rango);
+        write_text(console_out, "\nTRASPOSTA di A:\n\n");
+        stampa_matrice_num(a, rango);
+    }
+
+    if (a)
+        libera_matrice(a, rango_a);
+    return text_io::close_output(console_out) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
