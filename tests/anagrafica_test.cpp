@@ -56,6 +56,19 @@ const std::string worked_example_file =
     "eta' = 29\n"
     "*******************\n";
 
+// A letter sent as two bytes: ten of them fill a field.
+const std::string e_grave = "\xc3\xa8";
+std::string ripeti(const std::string& text, int times)
+{
+    std::string bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += text;
+    return bytes;
+}
+
+const std::string dieci_e = ripeti(e_grave, 10);
+const std::string undici_e = ripeti(e_grave, 11);
+
 const Files vecchio = {{"elenco.txt", "vecchio elenco\n"}};
 const std::vector<Record> luca = {{"Luca", "Neri", 41}};
 
@@ -82,9 +95,9 @@ const std::vector<Case> cases = {
     {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
      chiedi_record + domanda + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
-    {"MultibyteLettersCountAsBytes", "\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\nNeri\n5\nn\n",
+    {"MultibyteLettersCountAsBytes", dieci_e + "\nNeri\n5\nn\n",
      chiedi_record + domanda + conferma("elenco.txt"), 0,
-     {{"elenco.txt", elenco({{"\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8", "Neri", 5}})}}},
+     {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
     {"AnswerSiGivesTheNextName", "Luca\nNeri\n41\nsi\nBianchi\n29\nn\n",
      chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"i", "Bianchi", 29}})}}},
@@ -117,9 +130,9 @@ const std::vector<Case> cases = {
     {"LongSurnameDropsTheExcess", "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n",
      chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + domanda + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
-    {"LongMultibyteNameCutAtTwentyBytes", "\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\nNeri\n5\nn\n",
+    {"LongMultibyteNameCutAtTwentyBytes", undici_e + "\nNeri\n5\nn\n",
      chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"), 0,
-     {{"elenco.txt", elenco({{"\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8\xc3\xa8", "Neri", 5}})}}},
+     {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
 
     // Wrong argument counts: nothing asked, nothing read, no file touched.
     {"NoArgument", "Luca\nNeri\n41\nn\n", usage, 1, vecchio, {}, vecchio, true},
@@ -128,12 +141,16 @@ const std::vector<Case> cases = {
 
     // End of input before a complete record: the old file stays as it was.
     {"EndBeforeAnyName", "", chiedi_nome + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheName", "Luca\n", chiedi_nome + chiedi_cognome + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheName", "Luca\n", chiedi_nome + chiedi_cognome + nessun_record, 1, vecchio, {"elenco.txt"},
+     vecchio},
     {"EndInsideTheSurname", "Luca\nNe", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheSurname", "Luca\nNeri\n", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheAgeSign", "Luca\nNeri\n-", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheSurname", "Luca\nNeri\n", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"},
+     vecchio},
+    {"EndAfterTheAgeSign", "Luca\nNeri\n-", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"},
+     vecchio},
     {"EndAfterALongSurname", "Luca\nabcdefghijklmnopqrstuvwxyz",
-     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
+     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + nessun_record, 1, vecchio, {"elenco.txt"},
+     vecchio},
 
     // End of input after complete records: those are written.
     {"EndInTheQuestion", "Luca\nNeri\n41\n", chiedi_record + domanda + fine_input("elenco.txt"), 1,
@@ -142,7 +159,8 @@ const std::vector<Case> cases = {
      chiedi_record + domanda + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
     {"EndRightAfterTheAgeDigits", "Luca\nNeri\n41", chiedi_record + domanda + fine_input("elenco.txt"), 1,
      {{"elenco.txt", elenco(luca)}}},
-    {"EndAfterAnAgeThatIsNotANumber", "Luca\nNeri\nboh", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+    {"EndAfterAnAgeThatIsNotANumber", "Luca\nNeri\nboh",
+     chiedi_record + domanda + fine_input("elenco.txt"), 1,
      {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
     {"EndBeforeTheSecondName", "Luca\nNeri\n41\ns\n",
      chiedi_record + domanda + chiedi_nome + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
@@ -313,7 +331,8 @@ TEST(AnagraficaList, HundredThousandRecords)
         records.push_back(r);
     }
     console += conferma("elenco.txt");
-    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
+    const Outcome result =
+        run(program("anagrafica.x"), {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);
     EXPECT_BYTES(console, result.out);
@@ -350,8 +369,9 @@ TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
 
 TEST(AnagraficaFaults, ConsoleThatCannotBeWrittenIsAFailure)
 {
-    const Outcome result = run(program("anagrafica.x"),
-                               {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .output_path = "/dev/full"});
+    const Outcome result =
+        run(program("anagrafica.x"),
+            {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .output_path = "/dev/full"});
     EXPECT_EQ(result.exit_status, 1);
     ASSERT_TRUE(result.files.contains("elenco.txt"));
     EXPECT_BYTES(elenco(luca), result.files.at("elenco.txt"));
