@@ -139,7 +139,6 @@ struct Exchange {
     std::string err;
     bool exited = false;
     int status = 0;
-    rusage usage{};  // of the child, once reaped
 };
 
 bool still_open(const Exchange& x)
@@ -151,7 +150,7 @@ bool still_open(const Exchange& x)
 bool step(Exchange& x, Clock::time_point deadline)
 {
     if (!x.exited) {
-        const pid_t done = ::wait4(x.pid, &x.status, WNOHANG, &x.usage);
+        const pid_t done = ::waitpid(x.pid, &x.status, WNOHANG);
         if (done == x.pid) {
             x.exited = true;
             // Nothing can read any more: an open pipe must not keep us here.
@@ -209,7 +208,7 @@ void kill_and_reap(Exchange& x)
 {
     if (!x.exited) {
         ::kill(x.pid, SIGKILL);
-        ::wait4(x.pid, &x.status, 0, &x.usage);
+        ::waitpid(x.pid, &x.status, 0);
         x.exited = true;
     }
     close_fd(x.input);
@@ -241,9 +240,44 @@ std::string program(std::string_view executable)
     return std::string(PROGRAM_DIR) + "/" + std::string(executable);
 }
 
+// A file outside the working folder for the peak memory report, removed
+// when the run is over.
+struct Report {
+    std::string path;
+    Report()
+    {
+        path = (fs::temp_directory_path() / "memoria-XXXXXX").string();
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0)
+            fail("mkstemp");
+        ::close(fd);
+    }
+    ~Report() { ::unlink(path.c_str()); }
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    long kib() const
+    {
+        std::ifstream file(path);
+        long value = 0;
+        file >> value;
+        return value;
+    }
+};
+
 Outcome run(const std::string& executable, const Run& how)
 {
     Folder folder(how.folder);
+    // A child forked from this process would start with its high-water
+    // mark: the program is started from a small helper that measures it.
+    std::optional<Report> report;
+    std::string started = executable;
+    std::vector<std::string> args = how.args;
+    if (how.measure_memory) {
+        report.emplace();
+        started = HARNESS_SUPPORT_DIR "/peak_memory";
+        args.insert(args.begin(), {report->path, executable});
+    }
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
 
@@ -271,7 +305,7 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        exec_program(executable, how.args, folder.path, how.environment, how.address_space_limit);
+        exec_program(started, args, folder.path, how.environment, how.address_space_limit);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
@@ -299,7 +333,8 @@ Outcome run(const std::string& executable, const Run& how)
     result.out = std::move(x.out);
     result.err = std::move(x.err);
     result.files = files_in(folder.path);
-    result.peak_memory_kib = x.usage.ru_maxrss;
+    if (report)
+        result.peak_memory_kib = report->kib();
     return result;
 }
 

@@ -32,6 +32,7 @@ struct Run {
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
     std::vector<std::string> environment{};    // extra NAME=value entries
     std::chrono::milliseconds timeout = 20s;
+    bool measure_memory = false;  // fill Outcome::peak_memory_kib
 };
 
 struct Outcome {
@@ -41,7 +42,7 @@ struct Outcome {
     int signal = 0;
     bool timed_out = false;
     std::map<std::string, std::string> files;  // regular files left in the folder
-    long peak_memory_kib = 0;  // the child's peak resident memory
+    long peak_memory_kib = 0;  // with Run::measure_memory: the program's peak resident memory
 };
 
 Outcome run(const std::string& executable, const Run& how);
