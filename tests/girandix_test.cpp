@@ -1,0 +1,343 @@
+// girandix.x: the menu loop, the two fills, the printing and the
+// transposition, seen from outside.
+#include <sstream>
+
+#include "program_run.hpp"
+
+namespace {
+
+using namespace harness;
+
+const std::string menu =
+    "\n********** MENU ***********\n"
+    "\n1 INSERIRE ELEMENTI MATRICE"
+    "\n2 GENERARE ELEMENTI MATRICE"
+    "\n0 USCITA\n"
+    "\nScegli un'opzione :";
+const std::string order_prompt = "\nInserisci il rango della matrice: ";
+const std::string range_prompt = "\nInserisci il range degli elementi (max=2147483647) : ";
+const std::string order_error = "Errore: il rango deve essere un intero positivo.\n";
+
+// One pass of order 2 filled by hand with 1, 2, 3, 4, then leaving.
+const std::string worked_example =
+    "\n********** MENU ***********\n"
+    "\n1 INSERIRE ELEMENTI MATRICE"
+    "\n2 GENERARE ELEMENTI MATRICE"
+    "\n0 USCITA\n"
+    "\nScegli un'opzione :"
+    "\nInserisci il rango della matrice: "
+    "\nInserire elemento [0][0] :"
+    "\nInserire elemento [0][1] :"
+    "\n"
+    "\nInserire elemento [1][0] :"
+    "\nInserire elemento [1][1] :"
+    "\n"
+    "\nINPUT :\nA :\n"
+    "    1     2 \n"
+    "    3     4 \n"
+    "\nTRASPOSTA di A:\n\n"
+    "    1     3 \n"
+    "    2     4 \n"
+    "\n********** MENU ***********\n"
+    "\n1 INSERIRE ELEMENTI MATRICE"
+    "\n2 GENERARE ELEMENTI MATRICE"
+    "\n0 USCITA\n"
+    "\nScegli un'opzione :";
+
+// The same pass as a terminal shows it, each answer echoed and ended by Enter.
+const std::string worked_screen =
+    "\n"
+    "********** MENU ***********\n"
+    "\n"
+    "1 INSERIRE ELEMENTI MATRICE\n"
+    "2 GENERARE ELEMENTI MATRICE\n"
+    "0 USCITA\n"
+    "\n"
+    "Scegli un'opzione :1\n"
+    "\n"
+    "Inserisci il rango della matrice: 2\n"
+    "\n"
+    "Inserire elemento [0][0] :1\n"
+    "\n"
+    "Inserire elemento [0][1] :2\n"
+    "\n"
+    "\n"
+    "Inserire elemento [1][0] :3\n"
+    "\n"
+    "Inserire elemento [1][1] :4\n"
+    "\n"
+    "\n"
+    "INPUT :\n"
+    "A :\n"
+    "    1     2 \n"
+    "    3     4 \n"
+    "\n"
+    "TRASPOSTA di A:\n"
+    "\n"
+    "    1     3 \n"
+    "    2     4 \n" +
+    menu + "0\n";
+
+// What a pass writes after its order prompt: the prompts of its fill, then
+// the matrix and its transpose.
+std::string shown(const std::string& input_rows, const std::string& transposed_rows)
+{
+    return "\nINPUT :\nA :\n" + input_rows + "\nTRASPOSTA di A:\n\n" + transposed_rows;
+}
+
+std::string hand_pass(int order, const std::string& input_rows, const std::string& transposed_rows)
+{
+    std::string text = order_prompt;
+    for (int i = 0; i < order; ++i) {
+        for (int j = 0; j < order; ++j)
+            text += "\nInserire elemento [" + std::to_string(i) + "][" + std::to_string(j) + "] :";
+        text += "\n";
+    }
+    return text + shown(input_rows, transposed_rows);
+}
+
+std::string random_pass(const std::string& input_rows, const std::string& transposed_rows)
+{
+    return order_prompt + range_prompt + shown(input_rows, transposed_rows);
+}
+
+// The first draws of the unseeded generator are 1804289383, 846930886,
+// 1681692777, 1714636915, 1957747793, 424238335, 719885386, 1649760492,
+// 596516649, ...; each random element is floor(draw / 2147483647 * range).
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+    int exit_status;
+};
+
+const std::vector<Case> cases = {
+    {"WorkedExample", {}, "1\n2\n1\n2\n3\n4\n0\n", worked_example, 0},
+    {"TypedAheadOnOneLine", {}, "1 2 1 2 3 4", worked_example, 0},
+    {"ArgumentsIgnored", {"0", "--help"}, "1 2 1 2 3 4 0", worked_example, 0},
+
+    {"MenuZero", {}, "0\n", menu, 0},
+    {"MenuThree", {}, "3\n", menu, 0},
+    {"MenuMinusOne", {}, "-1\n", menu, 0},
+    {"MenuWord", {}, "uno\n", menu, 0},
+    {"MenuEndOfInput", {}, "", menu, 0},
+
+    {"OrderZero", {}, "1 0 1", menu + order_prompt + order_error, 1},
+    {"OrderNegative", {}, "2 -5 10", menu + order_prompt + order_error, 1},
+    {"OrderWord", {}, "1 due", menu + order_prompt + order_error, 1},
+    {"OrderEndOfInput", {}, "2", menu + order_prompt + order_error, 1},
+    {"OrderErrorAfterAPass", {}, "1 1 7 1 0 0",
+     menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error, 1},
+
+    {"OrderOne", {}, "1 1 -7 0", menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu, 0},
+    {"HandFillWithAWord", {}, "1 2 5 sei 0",
+     menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu, 0},
+    {"HandFillInputEndsEarly", {}, "1 3 1 2 3 4",
+     menu +
+         hand_pass(3, "    1     2     3 \n    4     0     0 \n    0     0     0 \n",
+                   "    1     4     0 \n    2     0     0 \n    3     0     0 \n") +
+         menu,
+     0},
+    {"WideValues", {}, "1 3 7 -3 12345 -12345 100000 2147483647 -2147483648 0 1 0",
+     menu +
+         hand_pass(3, "    7    -3 12345 \n-12345 100000 2147483647 \n-2147483648     0     1 \n",
+                   "    7 -12345 -2147483648 \n   -3 100000     0 \n12345 2147483647     1 \n") +
+         menu,
+     0},
+
+    {"RangeZero", {}, "2 2 0 0",
+     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu, 0},
+    {"RangeOne", {}, "2 2 1 0",
+     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu, 0},
+    {"RangeMinusOne", {}, "2 2 -1 0",
+     menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu, 0},
+    {"RangeTen", {}, "2 2 10 0",
+     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu, 0},
+    {"RangeMinusTen", {}, "2 2 -10 0",
+     menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu, 0},
+    {"RangeLargestIsTheDrawItself", {}, "2 2 2147483647 0",
+     menu +
+         random_pass("1804289383 846930886 \n1681692777 1714636915 \n",
+                     "1804289383 1681692777 \n846930886 1714636915 \n") +
+         menu,
+     0},
+    // -2^31 * r / (2^31 - 1) is -r less a fraction: floor gives -r - 1.
+    {"RangeSmallest", {}, "2 2 -2147483648 0",
+     menu +
+         random_pass("-1804289384 -846930887 \n-1681692778 -1714636916 \n",
+                     "-1804289384 -1681692778 \n-846930887 -1714636916 \n") +
+         menu,
+     0},
+    // Here plain double arithmetic would give 1801809064.
+    {"FirstDrawWhereExtendedPrecisionMatters", {}, "2 1 2144531546 0",
+     menu + random_pass("1801809063 \n", "1801809063 \n") + menu, 0},
+    {"RangeReadFailsOnTheFirstPass", {}, "2 1 cento 0",
+     menu + random_pass("    0 \n", "    0 \n") + menu, 0},
+    {"RangeKeptAfterAFailedRead", {}, "2 1 100 2 1 cento",
+     menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu, 0},
+    // The second generate pass goes on with the fifth draw.
+    {"SeveralPassesOfDifferentOrders", {}, "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0",
+     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu +
+         hand_pass(1, "    9 \n", "    9 \n") + menu +
+         random_pass("  911   197   335 \n  768   277   553 \n  477   628   364 \n",
+                     "  911   768   477 \n  197   277   628 \n  335   553   364 \n") +
+         menu + hand_pass(2, "    1     2 \n    3     4 \n", "    1     3 \n    2     4 \n") + menu,
+     0},
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Girandix : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Girandix, Dialogue)
+{
+    const Case& c = GetParam();
+    const Outcome result = run(program("girandix.x"), {.args = c.args, .input = c.input});
+    EXPECT_BYTES(c.expected, result.out);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Girandix, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return info.param.name; });
+
+// The worked example typed answer by answer, each only once its prompt has
+// come: a prompt kept back while the program waits stalls the dialogue.
+std::vector<Step> worked_steps()
+{
+    return {{menu, "1\n"},
+            {order_prompt, "2\n"},
+            {"[0][0] :", "1\n"},
+            {"[0][1] :", "2\n"},
+            {"[1][0] :", "3\n"},
+            {"[1][1] :", "4\n"},
+            {"    2     4 \n" + menu, "0\n"}};
+}
+
+TEST(GirandixDialogue, TerminalShowsEveryPromptBeforeWaiting)
+{
+    const DialogueOutcome result =
+        converse(program("girandix.x"), {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
+    EXPECT_EQ(result.stalled_step, -1);
+    EXPECT_BYTES(worked_screen, result.transcript);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+TEST(GirandixDialogue, PipesShowEveryPromptBeforeWaiting)
+{
+    const DialogueOutcome result =
+        converse(program("girandix.x"), {.steps = worked_steps(), .channel = Channel::pipes});
+    EXPECT_EQ(result.stalled_step, -1);
+    EXPECT_BYTES(worked_example, result.transcript);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+// The text between `from` and the next `to`.
+std::string between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t start = text.find(from) + from.size();
+    return text.substr(start, text.find(to, start) - start);
+}
+
+std::vector<long long> numbers_in(const std::string& rows)
+{
+    std::istringstream stream(rows);
+    std::vector<long long> numbers;
+    for (long long number = 0; stream >> number;)
+        numbers.push_back(number);
+    return numbers;
+}
+
+TEST(GirandixTransposition, TransposingTheTransposeGivesTheMatrixBack)
+{
+    constexpr std::size_t order = 4;
+    const Outcome first = run(program("girandix.x"), {.input = "2 4 -100000 0"});
+    const std::string input_rows = between(first.out, "A :\n", "\nTRASPOSTA");
+    const std::string transposed_rows = between(first.out, "A:\n\n", "\n*");
+    const std::vector<long long> a = numbers_in(input_rows);
+    const std::vector<long long> t = numbers_in(transposed_rows);
+    ASSERT_EQ(a.size(), order * order);
+    ASSERT_EQ(t.size(), order * order);
+    for (std::size_t i = 0; i < order; ++i)
+        for (std::size_t j = 0; j < order; ++j)
+            EXPECT_EQ(t[i * order + j], a[j * order + i]) << i << "," << j;
+
+    const Outcome second = run(program("girandix.x"), {.input = "1 4 " + transposed_rows + " 0"});
+    EXPECT_BYTES(input_rows, between(second.out, "A:\n\n", "\n*"));
+    EXPECT_EQ(second.exit_status, 0);
+    EXPECT_BYTES("", first.err + second.err);
+}
+
+// 220 MiB of address space: room for the program and a table of 80 MB,
+// with three of its rows of 40 MB each, but not for a fourth.
+constexpr rlim_t address_space = rlim_t{220} << 20;
+
+struct AllocationCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const AllocationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GirandixAllocation : public ::testing::TestWithParam<AllocationCase> {};
+
+TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
+{
+    if (address_sanitizer_build)
+        GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+    const Outcome result =
+        run(program("girandix.x"), {.input = GetParam().input, .address_space_limit = address_space});
+    EXPECT_BYTES(GetParam().expected, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// Option 2: the range prompt would come after the building, so it never shows.
+INSTANTIATE_TEST_SUITE_P(
+    OrdersTooLarge, GirandixAllocation,
+    ::testing::Values(
+        AllocationCase{"RowTable", "2 2147483647 5",
+                       menu + order_prompt + "Allocazione memoria fallita\n"},
+        AllocationCase{"FourthRowAfterAPass", "1 1 4 2 10000000 5",
+                       menu + hand_pass(1, "    4 \n", "    4 \n") + menu + order_prompt +
+                           "Allocazione memoria fallita per l'elemento 3\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(GirandixFaults, OutputThatCannotBeWrittenIsAFailure)
+{
+    const Outcome result = run(program("girandix.x"), {.input = "1 1 5 0", .output_path = "/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+TEST(GirandixMemory, EveryMatrixIsReleased)
+{
+    // The sanitizer build checks this with LeakSanitizer in every run.
+    if (address_sanitizer_build)
+        GTEST_SKIP() << "valgrind does not run sanitized programs";
+    const std::string valgrind = "/usr/bin/valgrind";
+    if (!std::filesystem::exists(valgrind))
+        GTEST_SKIP() << "valgrind is not installed";
+    // Valgrind computes long double in double precision: range 0 keeps the
+    // random values out of it.
+    const Outcome result =
+        run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
+                                "--error-exitcode=1", program("girandix.x")},
+                       .input = "1 3 1 2 3 4 5 6 7 8 9 2 5 0 1 1 4 2 2 0 0",
+                       .timeout = 60s});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+    EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);
+}
+
+}  // namespace
