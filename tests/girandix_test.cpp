@@ -130,6 +130,8 @@ const std::vector<Case> cases = {
     {"OrderErrorAfterAPass", {}, "1 1 7 1 0 0",
      menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error, 1},
 
+    // A number beyond the int range gives what "%d" gives: 2^32 + 1 is 1.
+    {"OrderBeyondTheIntRange", {}, "1 4294967297 5 0", menu + hand_pass(1, "    5 \n", "    5 \n") + menu, 0},
     {"OrderOne", {}, "1 1 -7 0", menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu, 0},
     {"HandFillWithAWord", {}, "1 2 5 sei 0",
      menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu, 0},
@@ -271,6 +273,18 @@ TEST(GirandixTransposition, TransposingTheTransposeGivesTheMatrixBack)
     const Outcome second = run(program("girandix.x"), {.input = "1 4 " + transposed_rows + " 0"});
     EXPECT_BYTES(input_rows, between(second.out, "A:\n\n", "\n*"));
     EXPECT_EQ(second.exit_status, 0);
+    EXPECT_BYTES("", first.err + second.err);
+}
+
+TEST(GirandixRandom, SameAnswersGiveTheSameMatricesInANewRun)
+{
+    const harness::Run how{.input = "2 3 1000 2 3 1000 0"};
+    const Outcome first = run(program("girandix.x"), how);
+    const Outcome second = run(program("girandix.x"), how);
+    EXPECT_BYTES(first.out, second.out);
+    // Within one run the second pass goes on with the sequence.
+    const std::string later = first.out.substr(first.out.find("TRASPOSTA"));
+    EXPECT_NE(between(first.out, "A :\n", "\nTRASPOSTA"), between(later, "A :\n", "\nTRASPOSTA"));
     EXPECT_BYTES("", first.err + second.err);
 }
 
