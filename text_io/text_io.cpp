@@ -29,7 +29,9 @@ void write_all(Output& out, const char* bytes, std::size_t count)
     }
 }
 
-// Makes at least one byte available, unless the input has ended.
+// Makes at least one byte available, unless the input has ended. The
+// byte after the last one read is always a zero, which no number or white
+// space goes on through, so a scan needs no bounds check of its own.
 bool fill(Input& in)
 {
     if (in.next < in.end)
@@ -39,10 +41,11 @@ bool fill(Input& in)
     if (in.prompts != nullptr)
         flush(*in.prompts);
     for (;;) {
-        const ssize_t got = ::read(in.fd, in.data, sizeof in.data);
+        const ssize_t got = ::read(in.fd, in.data, sizeof in.data - 1);
         if (got > 0) {
             in.next = 0;
             in.end = static_cast<std::size_t>(got);
+            in.data[in.end] = '\0';
             return true;
         }
         if (got < 0 && errno == EINTR)
@@ -55,6 +58,29 @@ bool fill(Input& in)
 bool is_digit(int byte)
 {
     return byte >= '0' && byte <= '9';
+}
+
+// The number of characters of `value` as "%d" writes it.
+std::size_t decimal_length(int value)
+{
+    const auto magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::size_t length = value < 0 ? 2 : 1;
+    for (std::uint64_t power = 10; magnitude >= power; power *= 10)
+        ++length;
+    return length;
+}
+
+// Writes `value` as "%d" writes it, so that it ends just before `end`.
+void write_decimal_before(char* end, int value)
+{
+    auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    while (magnitude >= 10) {
+        *--end = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    *--end = static_cast<char>('0' + magnitude);
+    if (value < 0)
+        *--end = '-';
 }
 
 // True when `count` more bytes fit in the buffer, after writing it out if
@@ -74,18 +100,18 @@ bool read_int_in_buffer(Input& in, int& value)
 {
     constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
     const char* next = in.data + in.next;
-    const char* const end = in.data + in.end;
     const bool negative = *next == '-';
     if (negative || *next == '+')
         ++next;
     const char* const digits = next;
-    long magnitude = 0;
-    while (next < end && is_digit(*next) && next - digits < safe_digits)
-        magnitude = magnitude * 10 + (*next++ - '0');
-    if (next == digits || next == end || is_digit(*next))
+    std::uint64_t magnitude = 0;  // wraps harmlessly on a long run of digits
+    while (is_digit(*next))        // stops at the zero after the buffer's bytes
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*next++ - '0');
+    const bool cut_by_buffer_end = next == in.data + in.end;
+    if (next == digits || cut_by_buffer_end || next - digits > safe_digits)
         return false;
-    const long number = negative ? -magnitude : magnitude;
-    value = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(number)));
+    const std::uint64_t number = negative ? 0 - magnitude : magnitude;
+    value = static_cast<int>(static_cast<std::uint32_t>(number));
     in.next = static_cast<std::size_t>(next - in.data);
     return true;
 }
@@ -116,19 +142,25 @@ void write_int(Output& out, int value)
 
 void write_int_padded(Output& out, int value, int width)
 {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = static_cast<std::size_t>(result.ptr - digits);
+    const std::size_t length = decimal_length(value);
     std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-    if (make_room(out, blanks + length)) {
-        std::memset(out.data + out.used, ' ', blanks);
-        std::memcpy(out.data + out.used + blanks, digits, length);
+
+    // The usual field goes straight into the buffer. The blanks are set
+    // with one store of a fixed size; those past the field are overwritten
+    // by what comes next.
+    constexpr std::size_t most_blanks = 16;
+    if (blanks <= most_blanks && make_room(out, most_blanks + length)) {
+        char* const field = out.data + out.used;
+        std::memset(field, ' ', most_blanks);
+        write_decimal_before(field + blanks + length, value);
         out.used += blanks + length;
         return;
     }
-    for (; blanks > 0; --blanks)  // a field wider than the whole buffer
+    for (; blanks > 0; --blanks)
         write_char(out, ' ');
-    write_text(out, std::string_view(digits, length));
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    write_text(out, std::string_view(digits, result.ptr));
 }
 
 bool flush(Output& out)
