@@ -14,6 +14,12 @@
 # Needs afl++ (Debian package, which brings clang), cmake and g++. Reads no
 # standard input; runs as root or not. FUZZ_TARGETS="stringa valmedio"
 # restricts the run; FUZZ_JOBS bounds the parallel fuzzers.
+#
+#   fuzz/run.sh 30      the short run of CI, about two minutes in all
+#   fuzz/run.sh 3600    a long run: an hour for each target
+#
+# What AFL kept, and each finding with its report, stays in
+# build/fuzz/results/<target>/.
 set -u -o pipefail
 
 seconds=${1:-}
