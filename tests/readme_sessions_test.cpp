@@ -14,7 +14,6 @@
 // The final "$" is the shell's prompt coming back: the output ends right
 // before it, so a program whose last line has no line end shows "Esco$".
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "program_run.hpp"
@@ -62,23 +61,29 @@ std::vector<Session> sessions_in_readme()
     for (std::string line; std::getline(readme, line);)
         lines.push_back(line);
 
-    const std::regex marker(R"(^<!-- session(.*)-->$)");
-    const std::regex attribute(R"re(([\w:.\-]+)="((?:[^"\\]|\\.)*)")re");
+    const std::string opening = "<!-- session";
+    const std::string closing = "-->";
     std::vector<Session> sessions;
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-        std::smatch found;
-        if (!std::regex_match(lines[i], found, marker))
+        const std::string& line = lines[i];
+        if (!line.starts_with(opening) || !line.ends_with(closing))
             continue;
         Session session;
         session.line = static_cast<int>(i + 1);
-        const std::string attributes = found[1];
-        for (std::sregex_iterator it(attributes.begin(), attributes.end(), attribute), end; it != end; ++it) {
-            const std::string name = (*it)[1];
-            const std::string value = unescape((*it)[2]);
+        // Attributes: name="value", the value with backslash escapes.
+        const std::string attributes = line.substr(opening.size(), line.size() - opening.size() - closing.size());
+        for (std::size_t at = 0; (at = attributes.find("=\"", at)) != std::string::npos;) {
+            const std::size_t name_start = attributes.rfind(' ', at) + 1;
+            const std::string name = attributes.substr(name_start, at - name_start);
+            std::size_t end = at + 2;
+            while (end < attributes.size() && attributes[end] != '"')
+                end += attributes[end] == '\\' ? 2 : 1;
+            const std::string value = unescape(attributes.substr(at + 2, end - at - 2));
             if (name == "answers")
                 session.answers = split(value, '|');
             else if (name.starts_with("file:"))
                 session.files[name.substr(5)] = value;
+            at = end;
         }
         std::size_t at = i + 1;
         if (lines[at] != "```" || !lines[at + 1].starts_with("$ "))
