@@ -1,5 +1,6 @@
 #include "text_io.hpp"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -70,15 +71,32 @@ std::size_t decimal_length(int value)
     return length;
 }
 
+// "00" "01" ... "99": two digits at a time halve the divisions.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // Writes `value` as "%d" writes it, so that it ends just before `end`.
 void write_decimal_before(char* end, int value)
 {
     auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    while (magnitude >= 10) {
-        *--end = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
+    while (magnitude >= 100) {
+        const std::uint32_t pair = magnitude % 100 * 2;
+        magnitude /= 100;
+        *--end = digit_pairs[pair + 1];
+        *--end = digit_pairs[pair];
     }
-    *--end = static_cast<char>('0' + magnitude);
+    if (magnitude >= 10) {
+        *--end = digit_pairs[magnitude * 2 + 1];
+        *--end = digit_pairs[magnitude * 2];
+    } else {
+        *--end = static_cast<char>('0' + magnitude);
+    }
     if (value < 0)
         *--end = '-';
 }
