@@ -22,27 +22,6 @@ namespace {
 using namespace harness;
 namespace fs = std::filesystem;
 
-// A folder of the test's own, removed at the end, whose sub-folder
-// `chiusa` may be made read-only.
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "guasti-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::permissions(path / "chiusa", fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
-
 // --- What the programs write --------------------------------------------
 
 const std::string menu =
@@ -149,7 +128,7 @@ TEST_P(Fault, EndsAsTheTableSays)
     if (row.read_only_folder && running_as_root())
         GTEST_SKIP() << "running as root: a read-only folder can still be written";
 
-    Folder folder;
+    ScratchFolder folder;
     harness::Run how = row.how;
     how.folder = folder.path;
     if (row.read_only_folder) {
@@ -373,7 +352,7 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's address space cannot be limited like this";
-    Folder folder;
+    ScratchFolder folder;
     std::string input;
     for (int i = 0; i < 1'000'000; ++i)
         input += "a b 1 s ";
@@ -413,7 +392,7 @@ const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ci
 
 TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
 {
-    Folder folder;
+    ScratchFolder folder;
     const fs::path path = folder.path / "grande.txt";
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -440,7 +419,7 @@ TEST(FaultLargeInput, StringaGibibyteOfText)
         std::string chunk;
     };
     for (const Case& c : {Case{"", line}, Case{"inizio;", std::string(line.size(), 'x')}}) {
-        Folder folder;
+        ScratchFolder folder;
         {
             std::ofstream file(folder.path / "grande.txt", std::ios::binary);
             file << c.start;

@@ -53,21 +53,6 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info)
     return info.param.name;
 }
 
-// A folder that several runs share, removed at the end of the test.
-struct SharedFolder {
-    std::filesystem::path path;
-    SharedFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "numeri-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~SharedFolder() { std::filesystem::remove_all(path); }
-    SharedFolder(const SharedFolder&) = delete;
-    SharedFolder& operator=(const SharedFolder&) = delete;
-};
-
 // --- genvalori.x -----------------------------------------------------------
 
 struct GenerateRow {
@@ -207,7 +192,7 @@ class NumberListPair : public ::testing::TestWithParam<PairRow> {};
 TEST_P(NumberListPair, TheGeneratedListAveragedWithItsCount)
 {
     const PairRow& row = GetParam();
-    const SharedFolder folder;
+    const ScratchFolder folder;  // shared by several runs
     const std::string count = std::to_string(row.count) + "\n";
 
     const Outcome generation =
@@ -378,7 +363,7 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 {
     if (running_as_root())
         GTEST_SKIP() << "root may write any file, so no write permission can be refused";
-    const SharedFolder folder;
+    const ScratchFolder folder;  // shared by several runs
     const Outcome setup = run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path});
     ASSERT_EQ(setup.exit_status, 0);
     std::filesystem::permissions(folder.path / "chiuso.txt", std::filesystem::perms::owner_read);

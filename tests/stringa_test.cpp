@@ -48,27 +48,6 @@ std::string seven_lines(const std::string& s1, const std::string& s2, const std:
            result + "\n";
 }
 
-// A folder of its own for files that may not go in a run's working folder
-// (the runner reads every file there back).
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "stringa-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-};
-
 fs::path write_file(const ScratchFolder& folder, const std::string& name, const std::string& bytes)
 {
     const fs::path path = folder.path / name;

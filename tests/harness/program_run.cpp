@@ -28,36 +28,17 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// A working folder: a fresh one is removed when the run is over.
+// A working folder: the one given, or a fresh one removed when the run is over.
 struct Folder {
+    std::optional<ScratchFolder> fresh;
     fs::path path;
-    bool owned = false;
 
     explicit Folder(const fs::path& given)
     {
-        if (!given.empty()) {
-            path = given;
-            return;
-        }
-        std::string pattern = (fs::temp_directory_path() / "esecuzione-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            fail("mkdtemp");
-        path = pattern;
-        owned = true;
+        if (given.empty())
+            fresh.emplace();
+        path = given.empty() ? fresh->path : given;
     }
-    ~Folder()
-    {
-        if (!owned)
-            return;
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
-            if (entry.is_directory(ignored))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
 };
 
 void write_file(const fs::path& path, const std::string& bytes)
@@ -234,6 +215,24 @@ struct IgnoreSigpipe {
 } ignore_sigpipe;  // a child that stops reading must not kill the test
 
 }  // namespace
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "esecuzione-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        fail("mkdtemp");
+    path = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
+        if (entry.is_directory(ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
 
 std::string program(std::string_view executable)
 {

@@ -20,6 +20,16 @@ using namespace std::chrono_literals;
 // Path of an executable of the suite in the build tree.
 std::string program(std::string_view executable);
 
+// A fresh folder of the test's own, removed with all it holds, even what
+// was made read-only, when it goes.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
 // A run of one program with all of its input given up front.
 struct Run {
     std::vector<std::string> args{};           // after the program name
