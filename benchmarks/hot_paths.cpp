@@ -4,6 +4,7 @@
 // is timed; the whole-process timings, writes included, are scale.py's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,14 +111,26 @@ void estrazioni(benchmark::State& state)
 }
 
 // The transposition: the textbook swaps, row by row, over rows that are
-// separate blocks; and, for comparison, the same swaps in tiles.
+// separate blocks; and the same swaps in tiles, as girandix.x takes them.
+// Orders 1000 to 4000.
+
+Matrice matrice_di_ordine(int ordine)
+{
+    Matrice matrice(static_cast<std::size_t>(ordine), std::vector<int>(static_cast<std::size_t>(ordine)));
+    int valore = 0;
+    for (auto& riga : matrice)
+        for (int& elemento : riga)
+            elemento = valore++;
+    return matrice;
+}
 
 void trasposizione(benchmark::State& state)
 {
-    Matrice matrice = matrice_di_prova();
+    const int ordine = static_cast<int>(state.range(0));
+    Matrice matrice = matrice_di_ordine(ordine);
     for (auto _ : state) {
-        for (int i = 0; i < rango; ++i) {
-            for (int j = i + 1; j < rango; ++j) {
+        for (int i = 0; i < ordine; ++i) {
+            for (int j = i + 1; j < ordine; ++j) {
                 const int temporaneo = matrice[i][j];
                 matrice[i][j] = matrice[j][i];
                 matrice[j][i] = temporaneo;
@@ -125,18 +138,19 @@ void trasposizione(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    per_elemento(state, 1LL * rango * rango);
+    per_elemento(state, 1LL * ordine * ordine);
 }
 
 void trasposizione_a_blocchi(benchmark::State& state)
 {
     constexpr int lato = 64;
-    Matrice matrice = matrice_di_prova();
+    const int ordine = static_cast<int>(state.range(0));
+    Matrice matrice = matrice_di_ordine(ordine);
     for (auto _ : state) {
-        for (int bi = 0; bi < rango; bi += lato) {
-            for (int bj = bi; bj < rango; bj += lato) {
-                for (int i = bi; i < std::min(bi + lato, rango); ++i) {
-                    for (int j = std::max(i + 1, bj); j < std::min(bj + lato, rango); ++j) {
+        for (int bi = 0; bi < ordine; bi += lato) {
+            for (int bj = bi; bj < ordine; bj += lato) {
+                for (int i = bi; i < std::min(bi + lato, ordine); ++i) {
+                    for (int j = std::max(i + 1, bj); j < std::min(bj + lato, ordine); ++j) {
                         const int temporaneo = matrice[i][j];
                         matrice[i][j] = matrice[j][i];
                         matrice[j][i] = temporaneo;
@@ -146,7 +160,7 @@ void trasposizione_a_blocchi(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    per_elemento(state, 1LL * rango * rango);
+    per_elemento(state, 1LL * ordine * ordine);
 }
 
 // Reading a number list: fscanf("%d") per value, and text_io::read_int.
@@ -212,8 +226,8 @@ void scrittura_text_io(benchmark::State& state)
 BENCHMARK(stampa_stdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(stampa_text_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(estrazioni)->Unit(benchmark::kMillisecond);
-BENCHMARK(trasposizione)->Unit(benchmark::kMillisecond);
-BENCHMARK(trasposizione_a_blocchi)->Unit(benchmark::kMillisecond);
+BENCHMARK(trasposizione)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(trasposizione_a_blocchi)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(lettura_stdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(lettura_text_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(scrittura_stdio)->Unit(benchmark::kMillisecond);
@@ -259,8 +273,12 @@ int main(int argc, char** argv)
     stampa_rapporto(t, "formatting a matrix of order 3000", "stampa_stdio", "stampa_text_io");
     stampa_rapporto(t, "reading 10^6 values", "lettura_stdio", "lettura_text_io");
     stampa_rapporto(t, "writing 10^6 values", "scrittura_stdio", "scrittura_text_io");
-    stampa_rapporto(t, "transposition, textbook over tiled", "trasposizione", "trasposizione_a_blocchi");
+    for (const char* ordine : {"1000", "2000", "3000", "4000"}) {
+        const std::string cosa = std::string("transposition of order ") + ordine + ", textbook over tiled";
+        stampa_rapporto(t, cosa.c_str(), (std::string("trasposizione/") + ordine).c_str(),
+                        (std::string("trasposizione_a_blocchi/") + ordine).c_str());
+    }
     stampa_rapporto(t, "formatting (ours) over the draws", "stampa_text_io", "estrazioni");
-    stampa_rapporto(t, "transposition over the draws", "trasposizione", "estrazioni");
+    stampa_rapporto(t, "transposition of order 3000 over the draws", "trasposizione/3000", "estrazioni");
     return 0;
 }
