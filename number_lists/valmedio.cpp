@@ -2,10 +2,8 @@
 // them in single precision and writes them, one a line, followed by their
 // mean, to a destination file. The source is read and closed before the
 // destination is opened, so both may be the same file.
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <span>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "media_singola.hpp"
 #include "text_io.hpp"
 
 using text_io::console_out;
@@ -86,25 +85,6 @@ void chiudi_sorgente(text_io::Input& sorgente)
 {
     ::close(sorgente.fd);
     sorgente.fd = -1;
-}
-
-// The sum and the mean in single precision, each step rounded once to the
-// nearest float, as exact arithmetic followed by one rounding gives it.
-float calcola_media(std::span<const int> valori, int numero_elementi)
-{
-    float media = 0.0f;
-    // `media += valore` would round the value to float first and the sum
-    // again. `media` is always a whole number below 2^62 in size, so the
-    // sum is exact in 64-bit integers and the conversion rounds it once.
-    for (const int valore : valori)
-        media = static_cast<float>(static_cast<std::int64_t>(media) + valore);
-
-    // The count has up to 31 significant bits. A double quotient can lie
-    // so close to a halfway point between two floats that rounding it again
-    // goes the wrong way; the 64-bit significand of long double cannot.
-    // A count of 0 gives 0/0, a not-a-number; a negative one gives -0.
-    static_assert(std::numeric_limits<long double>::digits >= 64);
-    return static_cast<float>(static_cast<long double>(media) / numero_elementi);
 }
 
 // Creates the file, or empties it when it exists.
