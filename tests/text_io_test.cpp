@@ -164,6 +164,18 @@ TEST(ReadInt, EveryCutBetweenTwoReadsMatchesTheCLibrary)
     }
 }
 
+// White space and signs ending one piece, the number in the next: the
+// read skips what the buffer holds, then goes on in the next one.
+TEST(ReadInt, EveryPairOfCutsMatchesTheCLibrary)
+{
+    const std::vector<std::string> inputs = {" \n\t -12 +7\r\n- 5 \v\f 2147483648x",
+                                             "   +\n  -0009  12abc", "\n\n\n123456789012345678901 -3"};
+    for (const auto& input : inputs)
+        for (std::size_t first = 1; first < input.size(); ++first)
+            for (std::size_t second = first + 1; second < input.size(); ++second)
+                expect_same_in_pieces(input, {first, second}, "ddddcdd");
+}
+
 TEST(ReadInt, OneByteAtATimeMatchesTheCLibrary)
 {
     for (const auto& input : chosen_inputs) {

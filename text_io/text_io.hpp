@@ -74,14 +74,26 @@ inline bool read_int(Input& in, int& value);
 
 namespace detail {
 
+// 1, 10, ... 10^9: the digit count by comparisons, with no multiplication
+// chained from one digit to the next.
+inline constexpr auto powers_of_ten = [] {
+    std::array<std::uint32_t, 10> powers{};
+    std::uint32_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // The number of characters of `value` as "%d" writes it.
 inline std::size_t decimal_length(int value)
 {
-    const auto magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::size_t length = value < 0 ? 2 : 1;
-    for (std::uint64_t power = 10; magnitude >= power; power *= 10)
-        ++length;
-    return length;
+    const auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::size_t digits = 1;
+    while (digits < powers_of_ten.size() && magnitude >= powers_of_ten[digits])
+        ++digits;
+    return value < 0 ? digits + 1 : digits;
 }
 
 // "00" "01" ... "99": two digits at a time halve the divisions.
