@@ -3,21 +3,17 @@
 #include <memory>
 
 #include "program_run.hpp"
+#include "program_texts.hpp"
 
 namespace {
 
 using namespace harness;
+using namespace program_texts;
 
 using Files = std::map<std::string, std::string>;
 
-const std::string chiedi_nome = "Inserire il nome (max 20 car.)\n";
-const std::string chiedi_cognome = "Inserire il cognome (max 20 car.)\n";
-const std::string chiedi_eta = "Inserire l'eta\n";
-const std::string domanda = "Un altro record? [s/n]\n";
-const std::string chiedi_record = chiedi_nome + chiedi_cognome + chiedi_eta;
 const std::string troppo_lungo = "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n";
 const std::string usage = "\nUsage: anagrafica.x <filename>\n\n";
-const std::string nessun_record = "Fine dell'input: nessun record completo da memorizzare.\n";
 
 std::string conferma(const std::string& file)
 {
@@ -86,52 +82,52 @@ struct Case {
 const std::vector<Case> cases = {
     // The list, and how the reads share one input.
     {"WorkedExample", "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\nn\n",
-     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", worked_example_file}}},
-    {"OneRecord", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"OneRecord", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}},
-    {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
     {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
-     chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
     {"MultibyteLettersCountAsBytes", dieci_e + "\nNeri\n5\nn\n",
-     chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
     {"AnswerSiGivesTheNextName", "Luca\nNeri\n41\nsi\nBianchi\n29\nn\n",
-     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"i", "Bianchi", 29}})}}},
-    {"AnswerNoLeavesTheO", "Luca\nNeri\n41\nno\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"AnswerNoLeavesTheO", "Luca\nNeri\n41\nno\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}},
     {"OtherAnswersPassedOverInSilence", "Luca\nNeri\n41\nS\nN\nok\n\n \t1?\nn\n",
-     chiedi_record + domanda + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}},
+     record_prompts + question + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}},
     {"AnswerForseGivesTheNextName", "Luca\nNeri\n41\nforse\nBianchi\n29\nn\n",
-     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"e", "Bianchi", 29}})}}},
-    {"AgeFollowedByAnni", "Luca\nNeri\n30 anni\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"AgeFollowedByAnni", "Luca\nNeri\n30 anni\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "Neri", 30}})}}},
-    {"FirstNameOfTwoWords", "Maria Luisa\n52\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"FirstNameOfTwoWords", "Maria Luisa\n52\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Maria", "Luisa", 52}})}}},
-    {"SurnameOfTwoWords", "Luca\nDe Santis\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"SurnameOfTwoWords", "Luca\nDe Santis\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "De", 0}})}}},
-    {"AgeThatIsNotANumberIsZero", "Luca\nNeri\nboh\nn\n", chiedi_record + domanda + conferma("elenco.txt"), 0,
+    {"AgeThatIsNotANumberIsZero", "Luca\nNeri\nboh\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
     {"ZeroNegativeAndSignedAges", "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n",
-     chiedi_record + domanda + chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"), 0,
+     record_prompts + question + record_prompts + question + record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
-    {"PathShownAsTyped", "Luca\nNeri\n41\nn\n", chiedi_record + domanda + conferma("./sub//elenco.txt"), 0,
+    {"PathShownAsTyped", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("./sub//elenco.txt"), 0,
      {{"sub/altro.txt", "x"}, {"sub/elenco.txt", elenco(luca)}}, {"./sub//elenco.txt"},
      {{"sub/altro.txt", "x"}}},
 
     // Words longer than their field: the first 20 characters are kept.
     {"LongFirstNameDropsTheExcess", "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n",
-     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}}},
     {"LongSurnameDropsTheExcess", "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n",
-     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     name_prompt + surname_prompt + troppo_lungo + age_prompt + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
     {"LongMultibyteNameCutAtTwentyBytes", undici_e + "\nNeri\n5\nn\n",
-     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"), 0,
+     name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
 
     // Wrong argument counts: nothing asked, nothing read, no file touched.
@@ -140,49 +136,49 @@ const std::vector<Case> cases = {
     {"ThreeArguments", "", usage, 1, vecchio, {"elenco.txt", "a", "b"}, vecchio, true},
 
     // End of input before a complete record: the old file stays as it was.
-    {"EndBeforeAnyName", "", chiedi_nome + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheName", "Luca\n", chiedi_nome + chiedi_cognome + nessun_record, 1, vecchio, {"elenco.txt"},
+    {"EndBeforeAnyName", "", name_prompt + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheName", "Luca\n", name_prompt + surname_prompt + no_record, 1, vecchio, {"elenco.txt"},
      vecchio},
-    {"EndInsideTheSurname", "Luca\nNe", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheSurname", "Luca\nNeri\n", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"},
+    {"EndInsideTheSurname", "Luca\nNe", record_prompts + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
+    {"EndAfterTheSurname", "Luca\nNeri\n", record_prompts + no_record, 1, vecchio, {"elenco.txt"},
      vecchio},
-    {"EndAfterTheAgeSign", "Luca\nNeri\n-", chiedi_record + nessun_record, 1, vecchio, {"elenco.txt"},
+    {"EndAfterTheAgeSign", "Luca\nNeri\n-", record_prompts + no_record, 1, vecchio, {"elenco.txt"},
      vecchio},
     {"EndAfterALongSurname", "Luca\nabcdefghijklmnopqrstuvwxyz",
-     chiedi_nome + chiedi_cognome + troppo_lungo + chiedi_eta + nessun_record, 1, vecchio, {"elenco.txt"},
+     name_prompt + surname_prompt + troppo_lungo + age_prompt + no_record, 1, vecchio, {"elenco.txt"},
      vecchio},
 
     // End of input after complete records: those are written.
-    {"EndInTheQuestion", "Luca\nNeri\n41\n", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+    {"EndInTheQuestion", "Luca\nNeri\n41\n", record_prompts + question + fine_input("elenco.txt"), 1,
      {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
     {"EndInTheQuestionAfterOtherAnswers", "Luca\nNeri\n41\nok S N\n",
-     chiedi_record + domanda + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
-    {"EndRightAfterTheAgeDigits", "Luca\nNeri\n41", chiedi_record + domanda + fine_input("elenco.txt"), 1,
+     record_prompts + question + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+    {"EndRightAfterTheAgeDigits", "Luca\nNeri\n41", record_prompts + question + fine_input("elenco.txt"), 1,
      {{"elenco.txt", elenco(luca)}}},
     {"EndAfterAnAgeThatIsNotANumber", "Luca\nNeri\nboh",
-     chiedi_record + domanda + fine_input("elenco.txt"), 1,
+     record_prompts + question + fine_input("elenco.txt"), 1,
      {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
     {"EndBeforeTheSecondName", "Luca\nNeri\n41\ns\n",
-     chiedi_record + domanda + chiedi_nome + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+     record_prompts + question + name_prompt + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
     {"EndBeforeTheSecondAge", "Luca\nNeri\n41\ns\nAnna\nBianchi\n",
-     chiedi_record + domanda + chiedi_record + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
+     record_prompts + question + record_prompts + fine_input("elenco.txt"), 1, {{"elenco.txt", elenco(luca)}}},
 
     // A list file that can't be had or written.
     {"MissingDirectory", "Luca\nNeri\n41\nn\n",
-     chiedi_record + domanda + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
+     record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
          elenco(luca),
      1, {}, {"manca/elenco.txt"}},
     {"MissingDirectoryAtTheEndOfInput", "Luca\nNeri\n41\n",
-     chiedi_record + domanda + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
+     record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
          elenco(luca),
      1, {}, {"manca/elenco.txt"}},
     {"DirectoryInsteadOfAFile", "Luca\nNeri\n41\nn\n",
-     chiedi_record + domanda + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca), 1,
+     record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca), 1,
      {{"sub/altro.txt", "x"}}, {"sub"}, {{"sub/altro.txt", "x"}}},
     {"FullDisk", "Luca\nNeri\n41\nn\n",
-     chiedi_record + domanda + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
     {"FullDiskAtTheEndOfInput", "Luca\nNeri\n41\n",
-     chiedi_record + domanda + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -226,48 +222,48 @@ struct Conversation {
 
 const std::vector<Conversation> conversations = {
     {"WorkedExample",
-     {{chiedi_nome, "Luca\n"},
-      {chiedi_cognome, "Neri\n"},
-      {chiedi_eta, "41\n"},
-      {domanda, "s\n"},
-      {chiedi_nome, "Anna\n"},
-      {chiedi_cognome, "Bianchi\n"},
-      {chiedi_eta, "29\n"},
-      {domanda, "n\n"}},
+     {{name_prompt, "Luca\n"},
+      {surname_prompt, "Neri\n"},
+      {age_prompt, "41\n"},
+      {question, "s\n"},
+      {name_prompt, "Anna\n"},
+      {surname_prompt, "Bianchi\n"},
+      {age_prompt, "29\n"},
+      {question, "n\n"}},
      false,
-     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"),
+     record_prompts + question + record_prompts + question + conferma("elenco.txt"),
      {{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}}},
     // The i of si is the next name: the surname prompt comes with no answer.
     {"AnswerSi",
-     {{chiedi_nome, "Luca\n"},
-      {chiedi_cognome, "Neri\n"},
-      {chiedi_eta, "41\n"},
-      {domanda, "si\n"},
-      {chiedi_nome + chiedi_cognome, "Bianchi\n"},
-      {chiedi_eta, "29\n"},
-      {domanda, "N\nok\n\nn\n"}},
+     {{name_prompt, "Luca\n"},
+      {surname_prompt, "Neri\n"},
+      {age_prompt, "41\n"},
+      {question, "si\n"},
+      {name_prompt + surname_prompt, "Bianchi\n"},
+      {age_prompt, "29\n"},
+      {question, "N\nok\n\nn\n"}},
      false,
-     chiedi_record + domanda + chiedi_record + domanda + conferma("elenco.txt"),
+     record_prompts + question + record_prompts + question + conferma("elenco.txt"),
      {{"Luca", "Neri", 41}, {"i", "Bianchi", 29}}},
     // The n of anni answers the question before the user does.
     {"AgeFollowedByAnni",
-     {{chiedi_nome, "Luca\n"}, {chiedi_cognome, "Neri\n"}, {chiedi_eta, "30 anni\n"}},
+     {{name_prompt, "Luca\n"}, {surname_prompt, "Neri\n"}, {age_prompt, "30 anni\n"}},
      false,
-     chiedi_record + domanda + conferma("elenco.txt"),
+     record_prompts + question + conferma("elenco.txt"),
      {{"Luca", "Neri", 30}}},
     // A long word is cut and warned about before the next prompt.
     {"LongFirstName",
-     {{chiedi_nome, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"},
-      {troppo_lungo + chiedi_cognome, "Neri\n"},
-      {chiedi_eta, "41\n"},
-      {domanda, "n\n"}},
+     {{name_prompt, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"},
+      {troppo_lungo + surname_prompt, "Neri\n"},
+      {age_prompt, "41\n"},
+      {question, "n\n"}},
      false,
-     chiedi_nome + troppo_lungo + chiedi_cognome + chiedi_eta + domanda + conferma("elenco.txt"),
+     name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
      {{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}}},
     {"EndOfInputInTheQuestion",
-     {{chiedi_nome, "Luca\n"}, {chiedi_cognome, "Neri\n"}, {chiedi_eta, "41\n"}, {domanda, "ok\n"}},
+     {{name_prompt, "Luca\n"}, {surname_prompt, "Neri\n"}, {age_prompt, "41\n"}, {question, "ok\n"}},
      true,
-     chiedi_record + domanda + fine_input("elenco.txt"),
+     record_prompts + question + fine_input("elenco.txt"),
      {{"Luca", "Neri", 41}}},
 };
 
@@ -327,7 +323,7 @@ TEST(AnagraficaList, HundredThousandRecords)
                        std::string("C").append(std::to_string(count - i)), i - 50};
         input.append(r.nome).append(" ").append(r.cognome).append(" ").append(std::to_string(r.eta));
         input.append(i + 1 < count ? " s\n" : " n\n");
-        console.append(chiedi_record).append(domanda);
+        console.append(record_prompts).append(question);
         records.push_back(r);
     }
     console += conferma("elenco.txt");

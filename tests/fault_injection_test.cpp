@@ -16,24 +16,15 @@
 #include <unistd.h>
 
 #include "program_run.hpp"
+#include "program_texts.hpp"
 
 namespace {
 
 using namespace harness;
+using namespace program_texts;
 namespace fs = std::filesystem;
 
 // --- What the programs write --------------------------------------------
-
-const std::string menu =
-    "\n********** MENU ***********\n"
-    "\n1 INSERIRE ELEMENTI MATRICE"
-    "\n2 GENERARE ELEMENTI MATRICE"
-    "\n0 USCITA\n"
-    "\nScegli un'opzione :";
-const std::string order_prompt = "\nInserisci il rango della matrice: ";
-const std::string order_error = "Errore: il rango deve essere un intero positivo.\n";
-const std::string range_prompt = "\nInserisci il range degli elementi (max=2147483647) : ";
-const std::string table_error = "Allocazione memoria fallita\n";
 
 // A pass of order 1: the order prompt, what the fill writes, and the
 // matrix line `field` printed before and after the transposition.
@@ -41,13 +32,6 @@ std::string girandix_order_one(const std::string& fill, const std::string& field
 {
     return order_prompt + fill + "\nINPUT :\nA :\n" + field + "\nTRASPOSTA di A:\n\n" + field;
 }
-
-const std::string name_prompt = "Inserire il nome (max 20 car.)\n";
-const std::string surname_prompt = "Inserire il cognome (max 20 car.)\n";
-const std::string age_prompt = "Inserire l'eta\n";
-const std::string question = "Un altro record? [s/n]\n";
-const std::string record_prompts = name_prompt + surname_prompt + age_prompt;
-const std::string no_record = "Fine dell'input: nessun record completo da memorizzare.\n";
 
 std::string record_list(const std::vector<std::string>& blocks)
 {
@@ -63,19 +47,6 @@ std::string record(const std::string& nome, const std::string& cognome, int eta)
 }
 
 const std::string luca = record("Luca", "Neri", 41);
-
-const std::string genvalori_prompt = "Digitare il numero di elementi da generare: ";
-const std::string valmedio_prompt = "Digitare il numero di elementi contenuti nel file: ";
-
-std::string generated(const std::string& file)
-{
-    return "Generazione effettuata. I valori sono stati salvati sul file " + file + "\n\n";
-}
-
-std::string averaged(const std::string& file)
-{
-    return "Operazione effettuata. I valori sono stati salvati sul file " + file + "\n\n";
-}
 
 std::string cannot_create(const std::string& file)
 {

@@ -3,20 +3,12 @@
 #include <sstream>
 
 #include "program_run.hpp"
+#include "program_texts.hpp"
 
 namespace {
 
 using namespace harness;
-
-const std::string menu =
-    "\n********** MENU ***********\n"
-    "\n1 INSERIRE ELEMENTI MATRICE"
-    "\n2 GENERARE ELEMENTI MATRICE"
-    "\n0 USCITA\n"
-    "\nScegli un'opzione :";
-const std::string order_prompt = "\nInserisci il rango della matrice: ";
-const std::string range_prompt = "\nInserisci il range degli elementi (max=2147483647) : ";
-const std::string order_error = "Errore: il rango deve essere un intero positivo.\n";
+using namespace program_texts;
 
 // One pass of order 2 filled by hand with 1, 2, 3, 4, then leaving.
 const std::string worked_example =

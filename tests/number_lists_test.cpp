@@ -4,23 +4,12 @@
 #include <ostream>
 
 #include "program_run.hpp"
+#include "program_texts.hpp"
 
 namespace {
 
 using namespace harness;
-
-const std::string genvalori_prompt = "Digitare il numero di elementi da generare: ";
-const std::string valmedio_prompt = "Digitare il numero di elementi contenuti nel file: ";
-
-std::string generated(const std::string& file)
-{
-    return "Generazione effettuata. I valori sono stati salvati sul file " + file + "\n\n";
-}
-
-std::string averaged(const std::string& file)
-{
-    return "Operazione effettuata. I valori sono stati salvati sul file " + file + "\n\n";
-}
+using namespace program_texts;
 
 // The number list of 0 .. count - 1, one a line.
 std::string number_list(int count)

@@ -186,23 +186,31 @@ TEST(ReadInt, OneByteAtATimeMatchesTheCLibrary)
     }
 }
 
-TEST(ReadInt, RandomInputsInRandomPiecesMatchTheCLibrary)
+// Random text of up to `longest` items: single characters that numbers are
+// made of or stopped by, and now and then a number at the edge of a range.
+std::string random_input(std::mt19937& random, int longest)
 {
-    std::mt19937 random(20261225);
     const std::string alphabet = "0123456789+- \n\t\r\v\fax;";
     const std::vector<std::string> pieces = {"2147483647", "2147483648", "-2147483648",
                                              "9223372036854775807", "9223372036854775808",
                                              "00000000000000000000001", "99999999999999999999",
                                              "999999999999999999", "-999999999999999999"};
+    std::string input;
+    const int length = std::uniform_int_distribution<int>(0, longest)(random);
+    for (int i = 0; i < length; ++i) {
+        if (random() % 14 == 0)
+            input += pieces[random() % pieces.size()];
+        else
+            input += alphabet[random() % alphabet.size()];
+    }
+    return input;
+}
+
+TEST(ReadInt, RandomInputsInRandomPiecesMatchTheCLibrary)
+{
+    std::mt19937 random(20261225);
     for (int round = 0; round < 5000; ++round) {
-        std::string input;
-        const int length = std::uniform_int_distribution<int>(0, 40)(random);
-        for (int i = 0; i < length; ++i) {
-            if (random() % 12 == 0)
-                input += pieces[random() % pieces.size()];
-            else
-                input += alphabet[random() % alphabet.size()];
-        }
+        const std::string input = random_input(random, 40);
         std::vector<std::size_t> cuts;
         for (std::size_t at = 1; at < input.size(); ++at)
             if (random() % 4 == 0)
@@ -256,19 +264,8 @@ TEST(ReadInt, ALongInputAcrossManyBuffersMatchesTheCLibrary)
 TEST(ReadInt, RandomInputsMatchTheCLibrary)
 {
     std::mt19937 random(20261224);
-    const std::string alphabet = "0123456789+- \n\t\r\v\fax;";
-    const std::vector<std::string> pieces = {"2147483647", "2147483648", "-2147483648",
-                                             "9223372036854775807", "9223372036854775808",
-                                             "00000000000000000000001", "99999999999999999999"};
     for (int round = 0; round < 20000; ++round) {
-        std::string input;
-        const int length = std::uniform_int_distribution<int>(0, 24)(random);
-        for (int i = 0; i < length; ++i) {
-            if (random() % 16 == 0)
-                input += pieces[random() % pieces.size()];
-            else
-                input += alphabet[random() % alphabet.size()];
-        }
+        const std::string input = random_input(random, 24);
         std::string script;
         for (int i = 0; i < 8; ++i)
             script += random() % 3 == 0 ? 'c' : 'd';
