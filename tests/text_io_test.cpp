@@ -68,26 +68,6 @@ std::string trace_with_c_library(const std::string& bytes, const std::string& sc
     return trace;
 }
 
-std::string trace_with_text_io(const std::string& bytes, const std::string& script)
-{
-    int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    // Small inputs: the pipe holds them whole.
-    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(ends[1]);
-    auto in = std::make_unique<text_io::Input>();
-    in->fd = ends[0];
-    const std::string trace = trace_of_reads(*in, script);
-    ::close(ends[0]);
-    return trace;
-}
-
-void expect_same(const std::string& bytes, const std::string& script)
-{
-    EXPECT_EQ(trace_with_c_library(bytes, script), trace_with_text_io(bytes, script))
-        << "input \"" << harness::escaped(bytes) << "\", script " << script;
-}
-
 // The same reads, with the input arriving in the given pieces: a packet
 // socket keeps their bounds, so each read of the input gets exactly one
 // piece and a number can be cut between two reads.
@@ -104,6 +84,20 @@ std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces,
     const std::string trace = trace_of_reads(*in, script);
     ::close(ends[0]);
     return trace;
+}
+
+// The whole input in one piece (none at all when it is empty: an empty
+// packet would read as the end of input anyway).
+std::string trace_with_text_io(const std::string& bytes, const std::string& script)
+{
+    return trace_with_text_io_in_pieces(bytes.empty() ? std::vector<std::string>{} : std::vector{bytes},
+                                        script);
+}
+
+void expect_same(const std::string& bytes, const std::string& script)
+{
+    EXPECT_EQ(trace_with_c_library(bytes, script), trace_with_text_io(bytes, script))
+        << "input \"" << harness::escaped(bytes) << "\", script " << script;
 }
 
 // Pieces of `bytes`, cut before each of the given offsets (none is empty:
