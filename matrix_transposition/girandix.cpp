@@ -2,6 +2,7 @@
 // matrix, fills it by hand or at random, prints it, transposes it in place
 // and prints it again.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -103,6 +104,30 @@ void inserisci_matrice(matrice& a, int n)
     }
 }
 
+#if defined(HAVE_RANDOM_R)
+// The next value of rand's sequence, unseeded. glibc's rand is random() on
+// its own state of 128 bytes, seeded with 1, and it takes a lock on every
+// call. A state of our own, set up the same way, gives the same values
+// through random_r without the lock: a fifth of the cost.
+int estrai()
+{
+    struct Generatore {
+        alignas(std::int32_t) char stato[128];
+        random_data dati{};  // initstate_r reads the old state first: it must start empty
+        Generatore() { initstate_r(1, stato, sizeof stato, &dati); }
+    };
+    static Generatore generatore;
+    std::int32_t estratto = 0;
+    random_r(&generatore.dati, &estratto);
+    return estratto;
+}
+#else
+int estrai()
+{
+    return std::rand();
+}
+#endif
+
 // One draw per element, row by row. The generator is never seeded: every
 // run draws the same sequence, and each fill goes on where the last one
 // stopped.
@@ -110,7 +135,7 @@ void genera_matrice(matrice& a, int n, int range)
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            a[i][j] = valore_casuale(std::rand(), range);
+            a[i][j] = valore_casuale(estrai(), range);
 }
 
 void stampa_matrice_num(const matrice& a, int n)

@@ -126,6 +126,28 @@ inline void write_decimal_before(char* end, int value)
         *--end = '-';
 }
 
+// "-999" ... "9999" as "%4d" writes them, each in 4 characters: the values
+// of a matrix are mostly short, and a field of 4 or more characters is then
+// its blanks and one lookup, with no division and no branch on the length.
+inline constexpr int shortest_in_four = -999;
+inline constexpr int longest_in_four = 9999;
+inline constexpr auto fields_of_four = [] {
+    std::array<std::array<char, 4>, longest_in_four - shortest_in_four + 1> fields{};
+    for (int value = shortest_in_four; value <= longest_in_four; ++value) {
+        auto& field = fields[static_cast<std::size_t>(value - shortest_in_four)];
+        field.fill(' ');
+        int magnitude = value < 0 ? -value : value;
+        std::size_t at = field.size();
+        do {
+            field[--at] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude > 0);
+        if (value < 0)
+            field[--at] = '-';
+    }
+    return fields;
+}();
+
 // The padded number that the inline case does not take: more blanks than
 // it sets at once.
 void write_int_padded_slowly(Output& out, int value, int width);
@@ -185,6 +207,15 @@ inline void write_int_padded(Output& out, int value, int width)
     // with one store of a fixed size; those past the field are overwritten
     // by what comes next.
     constexpr std::size_t most_blanks = 16;
+    if (value >= detail::shortest_in_four && value <= detail::longest_in_four && width >= 4 &&
+        width <= static_cast<int>(most_blanks) && sizeof out.data - out.used >= most_blanks) {
+        char* const field = out.data + out.used;
+        const auto& four = detail::fields_of_four[static_cast<std::size_t>(value - detail::shortest_in_four)];
+        std::memset(field, ' ', most_blanks);
+        std::memcpy(field + width - four.size(), four.data(), four.size());
+        out.used += static_cast<std::size_t>(width);
+        return;
+    }
     const std::size_t length = detail::decimal_length(value);
     const std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
     if (blanks > most_blanks || most_blanks + length > sizeof out.data - out.used) {
