@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "text_io.hpp"
 #include "valore_casuale.hpp"
@@ -141,10 +142,7 @@ void genera_matrice(matrice& a, int n, int range)
 void stampa_matrice_num(const matrice& a, int n)
 {
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            text_io::write_int_padded(console_out, a[i][j], 5);
-            write_char(console_out, ' ');
-        }
+        text_io::write_ints(console_out, std::span(a[i].get(), static_cast<std::size_t>(n)), 5, ' ');
         write_char(console_out, '\n');
     }
 }

@@ -72,13 +72,7 @@ int apri_sorgente(const char* nome_file)
 // ends the reading: it would stop every later read too.
 int leggi_valori(text_io::Input& sorgente, std::span<int> valori)
 {
-    int letti = 0;
-    for (int& valore : valori) {
-        if (!text_io::read_int(sorgente, valore))
-            break;
-        ++letti;
-    }
-    return letti;
+    return static_cast<int>(text_io::read_ints(sorgente, valori));
 }
 
 void chiudi_sorgente(text_io::Input& sorgente)
@@ -102,10 +96,7 @@ int crea_file(const char* nome_file)
 
 void scrivi_copia(text_io::Output& copia, std::span<const int> valori, float media)
 {
-    for (const int valore : valori) {
-        text_io::write_int(copia, valore);
-        text_io::write_char(copia, '\n');
-    }
+    text_io::write_ints(copia, valori, 0, '\n');
     char riga[80];  // the longest float in "%f" has 39 digits before the point
     const int lunghezza = std::snprintf(riga, sizeof riga, "Media = %f\n", static_cast<double>(media));
     write_text(copia, std::string_view(riga, static_cast<std::size_t>(lunghezza)));

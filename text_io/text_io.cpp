@@ -42,7 +42,7 @@ bool fill(Input& in)
     if (in.prompts != nullptr)
         flush(*in.prompts);
     for (;;) {
-        const ssize_t got = ::read(in.fd, in.data, sizeof in.data - 1);
+        const ssize_t got = ::read(in.fd, in.data, buffer_size);
         if (got > 0) {
             in.next = 0;
             in.end = static_cast<std::size_t>(got);
@@ -81,14 +81,13 @@ void write_text(Output& out, std::string_view text)
 // the field: blank by blank, then the digits as a text.
 void detail::write_int_padded_slowly(Output& out, int value, int width)
 {
-    const std::size_t length = decimal_length(value);
-    std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-    constexpr std::size_t most_blanks = 16;
-    if (blanks <= most_blanks && make_room(out, most_blanks + length)) {
+    if (width <= most_blanks && make_room(out, room_for_short_field)) {
         write_int_padded(out, value, width);  // there is room now
         return;
     }
-    for (; blanks > 0; --blanks)
+    const std::size_t length = decimal_length(value);
+    for (std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
+         blanks > 0; --blanks)
         write_char(out, ' ');
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);

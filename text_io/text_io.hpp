@@ -11,14 +11,19 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace text_io {
 
 inline constexpr std::size_t buffer_size = 64 * 1024;
+// Bytes past the end of an input buffer that a scan may load, 8 at a time,
+// without ever leaving the array.
+inline constexpr std::size_t scan_margin = 8;
 
 // Bytes waiting to be written to `fd`.
 struct Output {
@@ -35,7 +40,7 @@ struct Input {
     std::size_t next = 0;
     std::size_t end = 0;
     bool at_end = false;  // end of input or a read error: sticky, as in stdio
-    char data[buffer_size] = {};
+    char data[buffer_size + scan_margin] = {};
 };
 
 // The console: standard output, and standard input whose waits write out
@@ -50,6 +55,8 @@ void write_text(Output& out, std::string_view text);
 inline void write_char(Output& out, char c);
 inline void write_int(Output& out, int value);                 // as "%d"
 inline void write_int_padded(Output& out, int value, int width);  // as "%<width>d"
+// Each value as "%<width>d" (width 0: "%d") followed by `after`.
+inline void write_ints(Output& out, std::span<const int> values, int width, char after);
 bool flush(Output& out);         // true when every byte so far was written
 bool close_output(Output& out);  // flush, then close the descriptor
 
@@ -148,13 +155,92 @@ inline constexpr auto fields_of_four = [] {
     return fields;
 }();
 
+// The bytes of a word stored in memory go from its lowest to its highest:
+// the scans that take 8 bytes at a time count on it.
+inline constexpr bool words_in_byte_order = std::endian::native == std::endian::little;
+
+// The usual field goes straight into the buffer: no wider than
+// `most_blanks`, it is set to blanks with one store of that size, then
+// takes its sign and digits. The blanks past the field are overwritten by
+// what comes next. Its room has one byte more, for a byte after it.
+inline constexpr int most_blanks = 16;
+static_assert(most_blanks >= static_cast<int>(sizeof "-2147483648" - 1), "every int fits the field");
+inline constexpr std::size_t room_for_short_field = most_blanks + 1;
+
+inline bool has_room_for_short_field(const Output& out, std::size_t used, int width)
+{
+    return width <= most_blanks && sizeof out.data - used >= room_for_short_field;
+}
+
+// Puts the field at `field`, which has room for it, and returns its end.
+inline char* put_short_field(char* field, int value, int width)
+{
+    std::memset(field, ' ', most_blanks);
+    if (value >= shortest_in_four && value <= longest_in_four && width >= 4) {
+        const auto& four = fields_of_four[static_cast<std::size_t>(value - shortest_in_four)];
+        std::memcpy(field + width - four.size(), four.data(), four.size());
+        return field + width;
+    }
+    const int length = static_cast<int>(decimal_length(value));
+    char* const end = field + (width > length ? width : length);
+    write_decimal_before(end, value);
+    return end;
+}
+
 // The padded number that the inline case does not take: more blanks than
-// it sets at once.
+// it sets at once, or a buffer too full for the field.
 void write_int_padded_slowly(Output& out, int value, int width);
 
 inline bool is_digit(char byte)
 {
     return byte >= '0' && byte <= '9';
+}
+
+inline std::uint64_t digits_value(const char* bytes, int count)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    std::uint64_t lanes = (word ^ 0x30303030'30303030) << (64 - 8 * count);
+    lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF'00FF00FF;
+    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF'0000FFFF;
+    lanes = (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFF;
+    return lanes;
+}
+
+// The digits that begin the 8 bytes at `bytes`, up to all 8: how many there
+// are and the number they make.
+struct Digits {
+    int count;
+    std::uint64_t value;
+};
+
+// The 8 bytes are taken as one word, the first byte the lowest, and are
+// worked on side by side in its lanes.
+inline Digits leading_digits(const char* bytes)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // Each digit becomes its value, 0 to 9, in its byte; any other byte
+    // becomes something else.
+    const std::uint64_t values = word ^ 0x30303030'30303030;
+    // The top bit of each byte that is not a digit: the low 7 bits plus
+    // 0x76 reach the top bit from 10 up (and never carry into the next
+    // byte), and a byte with its top bit set is no digit either.
+    const std::uint64_t not_digits =
+        (((values & 0x7F7F7F7F'7F7F7F7F) + 0x76767676'76767676) | values) & 0x80808080'80808080;
+    const int count = std::countr_zero(not_digits) / 8;
+    if (count == 0)
+        return {0, 0};
+    // The digits moved up to the top bytes, zeros below them: an 8-digit
+    // number with leading zeros, the first digit still the lowest byte.
+    std::uint64_t lanes = values << (64 - 8 * count);
+    // Neighbouring digits joined: 10 * first + second in each 16-bit lane,
+    lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF'00FF00FF;
+    // neighbouring pairs: 100 * first + second in each 32-bit lane,
+    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF'0000FFFF;
+    // and the two halves: 10000 * first + second.
+    lanes = (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFF;
+    return {count, lanes};
 }
 
 // The common case of a number read, straight from the buffer: white space,
@@ -164,27 +250,43 @@ inline bool is_digit(char byte)
 // false. The byte after the buffered ones is always a zero, which neither
 // white space nor a number goes on through, so the scans need no bounds
 // checks of their own.
-inline bool read_int_in_buffer(Input& in, int& value)
+inline const char* scan_int(const char* next, const char* end, int& value)
 {
-    const char* next = in.data + in.next;
-    const char* const end = in.data + in.end;
     while (*next == ' ' || (*next >= '\t' && *next <= '\r'))
         ++next;
-    in.next = static_cast<std::size_t>(next - in.data);
-
     const bool negative = *next == '-';
     if (negative || *next == '+')
         ++next;
     const char* const digits = next;
     std::uint64_t magnitude = 0;  // wraps harmlessly on a long run of digits
     while (is_digit(*next))
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*next++ - '0');
+        ++next;
+    if constexpr (words_in_byte_order) {
+        const char* at = digits;
+        while (next - at > 8) {
+            magnitude = magnitude * 100000000 + digits_value(at, 8);
+            at += 8;
+        }
+        if (next > at)
+            magnitude = magnitude * powers_of_ten[static_cast<std::size_t>(next - at)] + digits_value(at, static_cast<int>(next - at));
+    } else {
+        for (const char* at = digits; at < next; ++at)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
     constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
     if (next == digits || next == end || next - digits > safe_digits)
-        return false;
+        return nullptr;
     const std::uint64_t number = negative ? 0 - magnitude : magnitude;
     value = static_cast<int>(static_cast<std::uint32_t>(number));
-    in.next = static_cast<std::size_t>(next - in.data);
+    return next;
+}
+
+inline bool read_int_in_buffer(Input& in, int& value)
+{
+    const char* after = scan_int(in.data + in.next, in.data + in.end, value);
+    if (after == nullptr)
+        return false;
+    in.next = static_cast<std::size_t>(after - in.data);
     return true;
 }
 
@@ -203,29 +305,32 @@ inline void write_char(Output& out, char c)
 
 inline void write_int_padded(Output& out, int value, int width)
 {
-    // The usual field goes straight into the buffer. The blanks are set
-    // with one store of a fixed size; those past the field are overwritten
-    // by what comes next.
-    constexpr std::size_t most_blanks = 16;
-    if (value >= detail::shortest_in_four && value <= detail::longest_in_four && width >= 4 &&
-        width <= static_cast<int>(most_blanks) && sizeof out.data - out.used >= most_blanks) {
-        char* const field = out.data + out.used;
-        const auto& four = detail::fields_of_four[static_cast<std::size_t>(value - detail::shortest_in_four)];
-        std::memset(field, ' ', most_blanks);
-        std::memcpy(field + width - four.size(), four.data(), four.size());
-        out.used += static_cast<std::size_t>(width);
-        return;
-    }
-    const std::size_t length = detail::decimal_length(value);
-    const std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-    if (blanks > most_blanks || most_blanks + length > sizeof out.data - out.used) {
+    if (!detail::has_room_for_short_field(out, out.used, width)) {
         detail::write_int_padded_slowly(out, value, width);
         return;
     }
-    char* const field = out.data + out.used;
-    std::memset(field, ' ', most_blanks);
-    detail::write_decimal_before(field + blanks + length, value);
-    out.used += blanks + length;
+    out.used = static_cast<std::size_t>(detail::put_short_field(out.data + out.used, value, width) - out.data);
+}
+
+inline void write_ints(Output& out, std::span<const int> values, int width, char after)
+{
+    // The position stays in a local: were it kept in `out`, the compiler
+    // would have to store and load it again around every byte put in the
+    // buffer, which could be the position itself as far as it knows.
+    std::size_t used = out.used;
+    for (const int value : values) {
+        if (detail::has_room_for_short_field(out, used, width)) {
+            char* const end = detail::put_short_field(out.data + used, value, width);
+            *end = after;
+            used = static_cast<std::size_t>(end - out.data) + 1;
+        } else {
+            out.used = used;
+            write_int_padded(out, value, width);
+            write_char(out, after);
+            used = out.used;
+        }
+    }
+    out.used = used;
 }
 
 inline void write_int(Output& out, int value)
@@ -236,6 +341,27 @@ inline void write_int(Output& out, int value)
 inline bool read_int(Input& in, int& value)
 {
     return detail::read_int_in_buffer(in, value) || detail::read_int_slowly(in, value);
+}
+
+inline std::size_t read_ints(Input& in, std::span<int> values)
+{
+    std::size_t done = 0;
+    while (done < values.size()) {
+        const char* next = in.data + in.next;
+        const char* const end = in.data + in.end;
+        while (done < values.size()) {
+            const char* after = detail::scan_int(next, end, values[done]);
+            if (after == nullptr)
+                break;
+            next = after;
+            ++done;
+        }
+        in.next = static_cast<std::size_t>(next - in.data);
+        if (done == values.size() || !detail::read_int_slowly(in, values[done]))
+            break;
+        ++done;
+    }
+    return done;
 }
 
 }  // namespace text_io
