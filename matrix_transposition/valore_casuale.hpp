@@ -21,7 +21,7 @@ __extension__ using intero_128 = unsigned __int128;
 inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
 {
     const intero_128 unita = intero_128{1} << primo_tenuto;
-    const intero_128 dispari = (x >> primo_tenuto) & 1;
+    const std::uint64_t dispari = static_cast<std::uint64_t>(x >> primo_tenuto) & 1;
     return (x + (unita >> 1) - 1 + dispari) & ~(unita - 1);
 }
 
@@ -67,11 +67,15 @@ inline int valore_casuale(int estratto, int range)
     prodotto <<= spostamento_prodotto;
     prodotto = arrotonda_al_bit(arrotonda_al_bit(prodotto, 32), 43);
 
-    // The value is prodotto * 2^-esponente: floor, or for a negative range
-    // minus the ceiling of the magnitude.
+    // The value is prodotto * 2^-esponente, with esponente >= 64 and the
+    // value below 2^31: its floor is in the high half alone. For a negative
+    // range the result is minus the ceiling of the magnitude, and for a
+    // whole number x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
     const int esponente = 64 + spostamento_r + spostamento_range + spostamento_prodotto;
+    const auto parte_intera = [esponente](intero_128 x) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(x >> 64) >> (esponente - 64));
+    };
     if (range >= 0)
-        return static_cast<int>(prodotto >> esponente);
-    const intero_128 per_eccesso = (prodotto + (intero_128{1} << esponente) - 1) >> esponente;
-    return static_cast<int>(-static_cast<std::int64_t>(per_eccesso));
+        return static_cast<int>(parte_intera(prodotto));
+    return static_cast<int>(-(parte_intera(prodotto - 1) + 1));
 }
