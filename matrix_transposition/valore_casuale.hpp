@@ -12,17 +12,18 @@ inline constexpr int massimo_estratto = 2147483647;
 // Unsigned 128-bit integers: wide enough for every product below.
 __extension__ using intero_128 = unsigned __int128;
 
-// x rounded to nearest, ties to even, at bit `primo_tenuto`: the bits from
-// there up are kept, those below cleared. Adding just under half a unit
-// carries into the kept bits when the cut bits are above half; adding the
-// lowest kept bit as well makes exactly half carry only from an odd value.
-// No branch on the data: the cut bits are random, and mispredicted jumps
-// would cost more than this.
+// x rounded to nearest, ties to even, at bit `primo_tenuto` (1 to 63): the
+// bits from there up are kept, those below cleared. Adding just under half
+// a unit carries into the kept bits when the cut bits are above half;
+// adding the lowest kept bit as well makes exactly half carry only from an
+// odd value. No branch on the data: the cut bits are random, and
+// mispredicted jumps would cost more than this.
 inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
 {
-    const intero_128 unita = intero_128{1} << primo_tenuto;
     const std::uint64_t dispari = static_cast<std::uint64_t>(x >> primo_tenuto) & 1;
-    return (x + (unita >> 1) - 1 + dispari) & ~(unita - 1);
+    const std::uint64_t quasi_meta = (std::uint64_t{1} << (primo_tenuto - 1)) - 1;
+    const std::uint64_t tagliati = (std::uint64_t{1} << primo_tenuto) - 1;
+    return (x + (quasi_meta + dispari)) & ~intero_128{tagliati};
 }
 
 // floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:
