@@ -58,11 +58,11 @@ inline int valore_casuale(int estratto, int range)
     const int spostamento_range = std::countl_zero(static_cast<std::uint32_t>(ampiezza));
     const std::uint64_t a = ampiezza << spostamento_range;
 
-    // The exact product lies in [2^94, 2^96); one more bit when needed puts
-    // its leading bit at bit 95. Then it is rounded to 64 bits (bits 95 to
-    // 32), then to 53 (bits 95 to 43): the two roundings in turn, as the
-    // machine makes them. A carry up to 2^96 is a power of two, which the
-    // second rounding keeps.
+    // The exact product lies in [2^94, 2^96) (or is 0, for a range of 0);
+    // one more bit when needed puts its leading bit at bit 95. Then it is
+    // rounded to 64 bits (bits 95 to 32), then to 53 (bits 95 to 43): the
+    // two roundings in turn, as the machine makes them. A carry up to 2^96
+    // is a power of two, which the second rounding keeps.
     intero_128 prodotto = intero_128{q} * a;
     const int spostamento_prodotto = 1 - static_cast<int>(prodotto >> 95);
     prodotto <<= spostamento_prodotto;
