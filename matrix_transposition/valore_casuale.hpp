@@ -12,17 +12,18 @@ inline constexpr int massimo_estratto = 2147483647;
 // Unsigned 128-bit integers: wide enough for every product below.
 __extension__ using intero_128 = unsigned __int128;
 
-// x rounded to nearest, ties to even, at bit `primo_tenuto`: the bits from
-// there up are kept, those below cleared. Adding just under half a unit
-// carries into the kept bits when the cut bits are above half; adding the
-// lowest kept bit as well makes exactly half carry only from an odd value.
-// No branch on the data: the cut bits are random, and mispredicted jumps
-// would cost more than this.
+// x rounded to nearest, ties to even, at bit `primo_tenuto` (1 to 63): the
+// bits from there up are kept, those below cleared. Adding just under half
+// a unit carries into the kept bits when the cut bits are above half;
+// adding the lowest kept bit as well makes exactly half carry only from an
+// odd value. No branch on the data: the cut bits are random, and
+// mispredicted jumps would cost more than this.
 inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
 {
-    const intero_128 unita = intero_128{1} << primo_tenuto;
-    const intero_128 dispari = (x >> primo_tenuto) & 1;
-    return (x + (unita >> 1) - 1 + dispari) & ~(unita - 1);
+    const std::uint64_t dispari = static_cast<std::uint64_t>(x >> primo_tenuto) & 1;
+    const std::uint64_t quasi_meta = (std::uint64_t{1} << (primo_tenuto - 1)) - 1;
+    const std::uint64_t tagliati = (std::uint64_t{1} << primo_tenuto) - 1;
+    return (x + (quasi_meta + dispari)) & ~intero_128{tagliati};
 }
 
 // floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:
@@ -57,21 +58,25 @@ inline int valore_casuale(int estratto, int range)
     const int spostamento_range = std::countl_zero(static_cast<std::uint32_t>(ampiezza));
     const std::uint64_t a = ampiezza << spostamento_range;
 
-    // The exact product lies in [2^94, 2^96); one more bit when needed puts
-    // its leading bit at bit 95. Then it is rounded to 64 bits (bits 95 to
-    // 32), then to 53 (bits 95 to 43): the two roundings in turn, as the
-    // machine makes them. A carry up to 2^96 is a power of two, which the
-    // second rounding keeps.
+    // The exact product lies in [2^94, 2^96) (or is 0, for a range of 0);
+    // one more bit when needed puts its leading bit at bit 95. Then it is
+    // rounded to 64 bits (bits 95 to 32), then to 53 (bits 95 to 43): the
+    // two roundings in turn, as the machine makes them. A carry up to 2^96
+    // is a power of two, which the second rounding keeps.
     intero_128 prodotto = intero_128{q} * a;
     const int spostamento_prodotto = 1 - static_cast<int>(prodotto >> 95);
     prodotto <<= spostamento_prodotto;
     prodotto = arrotonda_al_bit(arrotonda_al_bit(prodotto, 32), 43);
 
-    // The value is prodotto * 2^-esponente: floor, or for a negative range
-    // minus the ceiling of the magnitude.
+    // The value is prodotto * 2^-esponente, with esponente >= 64 and the
+    // value below 2^31: its floor is in the high half alone. For a negative
+    // range the result is minus the ceiling of the magnitude, and for a
+    // whole number x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
     const int esponente = 64 + spostamento_r + spostamento_range + spostamento_prodotto;
+    const auto parte_intera = [esponente](intero_128 x) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(x >> 64) >> (esponente - 64));
+    };
     if (range >= 0)
-        return static_cast<int>(prodotto >> esponente);
-    const intero_128 per_eccesso = (prodotto + (intero_128{1} << esponente) - 1) >> esponente;
-    return static_cast<int>(-static_cast<std::int64_t>(per_eccesso));
+        return static_cast<int>(parte_intera(prodotto));
+    return static_cast<int>(-(parte_intera(prodotto - 1) + 1));
 }

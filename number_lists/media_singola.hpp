@@ -42,8 +42,9 @@ inline float somma_valori(std::span<const int> valori)
 // second can fall on a halfway point between two floats and round again the
 // wrong way. An integer division gives at least 31 bits of the quotient and
 // its remainder says whether anything is left; one conversion then rounds
-// the whole. A count of 0 comes with no values and gives 0/0, a not-a-number with the sign bit set
-// as x86-64 makes it; a negative one gives -0.
+// the whole. A count of 0 comes with no values and gives 0/0, a
+// not-a-number with the sign bit set as x86-64 makes it; a negative count
+// gives -0.
 inline float calcola_media(std::span<const int> valori, int numero_elementi)
 {
     const float somma = somma_valori(valori);
@@ -52,8 +53,8 @@ inline float calcola_media(std::span<const int> valori, int numero_elementi)
     const bool negativa = std::signbit(somma) != (numero_elementi < 0);
     // The sum is a whole number below 2^57 in size, the count at most 2^31.
     const auto dividendo = static_cast<std::uint64_t>(std::fabs(somma));
-    const std::uint64_t divisore =
-        numero_elementi < 0 ? 0 - static_cast<std::uint64_t>(numero_elementi) : static_cast<std::uint64_t>(numero_elementi);
+    const auto conteggio = static_cast<std::uint64_t>(numero_elementi);
+    const std::uint64_t divisore = numero_elementi < 0 ? 0 - conteggio : conteggio;
     if (dividendo == 0)
         return negativa ? -0.0f : 0.0f;
 

@@ -46,24 +46,24 @@ inline Binary round_quotient(Natural p, Natural q, int bits)
     if (p == 0)
         return {0, 0};
     // Find the exponent e with 2^(bits-1) <= p / (q * 2^e) < 2^bits: the
-    // quotient's integer part then has exactly `bits` bits. The widths of p
-    // and q give e within one; the loops settle it.
+    // quotient's integer part then has exactly `bits` bits. From the widths
+    // of p and q, 2^(bits-1) < p / (q * 2^e) < 2^(bits+1): at most one step.
     int exponent = width(p) - width(q) - bits;
-    const auto integer_part = [&] {
-        const Natural num = exponent < 0 ? checked_shift_left(p, -exponent) : p;
-        const Natural den = exponent > 0 ? checked_shift_left(q, exponent) : q;
-        return num / den;
+    Natural num = 0;
+    Natural den = 0;
+    const auto scale = [&] {
+        num = exponent < 0 ? checked_shift_left(p, -exponent) : p;
+        den = exponent > 0 ? checked_shift_left(q, exponent) : q;
     };
     const Natural lowest = Natural{1} << (bits - 1);
-    while (integer_part() >= 2 * lowest)
+    scale();
+    if (num / den >= 2 * lowest) {
         ++exponent;
-    while (integer_part() < lowest)
-        --exponent;
+        scale();
+    }
 
-    const Natural num = exponent < 0 ? checked_shift_left(p, -exponent) : p;
-    const Natural den = exponent > 0 ? checked_shift_left(q, exponent) : q;
     Natural significand = num / den;
-    const Natural twice_remainder = checked_shift_left(num % den, 1);
+    const Natural twice_remainder = checked_shift_left(num - significand * den, 1);
     if (twice_remainder > den || (twice_remainder == den && significand % 2 == 1))
         ++significand;
     if (significand == 2 * lowest) {  // rounded up to the next power of two
