@@ -269,6 +269,102 @@ TEST(ReadInt, RandomInputsMatchTheCLibrary)
     }
 }
 
+// Runs of digits of every length from every place in an 8-byte word, with
+// the bytes that can end them.
+TEST(ReadInt, DigitsAcrossAWordMatchTheCLibrary)
+{
+    const std::string digits = "12345678901234567890123";
+    for (std::size_t length = 1; length <= digits.size(); ++length)
+        for (const std::string& sign : std::vector<std::string>{"", "-", "+"})
+            for (const std::string& ending : std::vector<std::string>{"", " ", "\n7", "x", "\xff", std::string(1, '\0'), "-1"})
+                for (std::size_t blanks = 0; blanks < 8; ++blanks)
+                    expect_same(std::string(blanks, ' ') + sign + digits.substr(0, length) + ending, "ddc");
+}
+
+// The reads of `script` from a file holding `bytes`: every read of the
+// input but the last fills the whole buffer, so its end falls at a known
+// place.
+std::string trace_with_text_io_from_file(const std::string& bytes, const std::string& script)
+{
+    const int fd = ::memfd_create("text_io_test", 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd, 0, SEEK_SET);
+    auto in = std::make_unique<text_io::Input>();
+    in->fd = fd;
+    const std::string trace = trace_of_reads(*in, script);
+    ::close(fd);
+    return trace;
+}
+
+// Numbers that end a full buffer, or that it cuts, at every place near its end.
+TEST(ReadInt, DigitsAcrossTheBufferEndMatchTheCLibrary)
+{
+    const std::string number = "-12345678901234567890";
+    for (std::size_t before_end = 0; before_end <= number.size(); ++before_end) {
+        for (const std::string& rest : std::vector<std::string>{"", "9", "987654321", " 5", "x"}) {
+            std::string input(text_io::buffer_size - before_end, ' ');
+            input += number.substr(0, before_end) + rest;
+            input.replace(0, 2, "1\n");
+            const std::string script = "dddc";
+            EXPECT_EQ(trace_with_c_library(input, script), trace_with_text_io_from_file(input, script))
+                << before_end << " bytes of " << number << " before the end, then \"" << rest << "\"";
+        }
+    }
+}
+
+// read_ints: the values of the reads up to the first failure, then whether
+// one failed and the bytes left, as a trace.
+std::string trace_of_read_ints(text_io::Input& in, std::size_t count)
+{
+    std::vector<int> values(count);
+    const std::size_t got = text_io::read_ints(in, values);
+    std::string trace;
+    for (std::size_t i = 0; i < got; ++i)
+        note(trace, 'd', values[i]);
+    if (got < count)
+        trace += "fail ";
+    for (int i = 0; i < 3; ++i)
+        note(trace, 'c', text_io::read_byte(in));
+    return trace;
+}
+
+// The same with the C library: "%d" until a read fails or `count` are read.
+std::string trace_of_reads_until_failure(const std::string& bytes, std::size_t count)
+{
+    const std::string all = trace_with_c_library(bytes, std::string(count, 'd'));
+    const std::size_t failed = all.find("fail ");
+    std::string script(count, 'd');
+    if (failed != std::string::npos)
+        script.resize(static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(failed), ' ')) + 1);
+    return trace_with_c_library(bytes, script + "ccc");
+}
+
+TEST(ReadInts, RunsMatchTheCLibrary)
+{
+    std::mt19937 random(20261228);
+    std::vector<std::string> inputs = chosen_inputs;
+    for (int round = 0; round < 2000; ++round)
+        inputs.push_back(random_input(random, 30));
+    for (const auto& input : inputs) {
+        for (const std::size_t count : {0, 1, 3, 8}) {
+            const std::vector<std::size_t> cuts = {input.size() / 3, input.size() / 2};
+            const auto pieces = cut(input, cuts);
+            int ends[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+            for (const auto& piece : pieces)
+                ASSERT_EQ(::write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            ::close(ends[1]);
+            auto in = std::make_unique<text_io::Input>();
+            in->fd = ends[0];
+            EXPECT_EQ(trace_of_reads_until_failure(input, count), trace_of_read_ints(*in, count))
+                << "input \"" << harness::escaped(input) << "\", " << count << " values";
+            ::close(ends[0]);
+        }
+        if (HasFailure())
+            return;  // one clear counterexample is enough
+    }
+}
+
 // The writing against snprintf, many buffers' worth, so that values fall
 // across every buffer boundary; widths from none to wider than the buffer.
 struct Written {
@@ -335,6 +431,55 @@ TEST(Write, NumbersAndTextsMatchTheCLibrary)
     items.push_back({7, whole + 3, std::string(whole, 'y')});
     items.push_back({1, 2, ""});
     EXPECT_TRUE(written_by_c_library(items) == written_by_text_io(items)) << "the bytes differ";
+}
+
+// Fields at the edges of the short ones: 4 characters, 8 digits, the widest
+// field set at once, each at every place near the end of the buffer; and
+// the same values written in runs.
+const std::vector<int> short_field_edges = {0,        -1,        9,         -9,        999,       -999,
+                                            1000,     -1000,     9999,      -9999,     10000,     9999999,
+                                            -9999999, 10000000,  99999999,  -99999999, 100000000, 2147483647,
+                                            -2147483647 - 1};
+const std::vector<int> short_field_widths = {-1, 0, 1, 3, 4, 5, 7, 8, 9, 11, 15, 16, 17};
+
+TEST(Write, ShortFieldsMatchTheCLibrary)
+{
+    std::vector<Written> items;
+    for (std::size_t shift = 0; shift < 40; ++shift) {
+        items.push_back({0, -1, std::string(text_io::buffer_size - 25 + shift, 'z')});
+        for (const int value : short_field_edges)
+            for (const int width : short_field_widths)
+                items.push_back({value, width, value % 2 == 0 ? " " : ""});
+    }
+    EXPECT_TRUE(written_by_c_library(items) == written_by_text_io(items)) << "the bytes differ";
+}
+
+TEST(Write, RunsMatchTheCLibrary)
+{
+    for (const int width : short_field_widths) {
+        for (const char after : {' ', '\n'}) {
+            std::vector<int> values;
+            for (std::size_t i = 0; values.size() * 2 < 3 * text_io::buffer_size; ++i)
+                values.push_back(short_field_edges[i % short_field_edges.size()]);
+            std::string expected;
+            for (const int value : values) {
+                char field[32];
+                const int length = std::snprintf(field, sizeof field, "%*d%c", width < 0 ? 0 : width, value, after);
+                expected.append(field, static_cast<std::size_t>(length));
+            }
+
+            const int fd = ::memfd_create("text_io_test", 0);
+            auto out = std::make_unique<text_io::Output>();
+            out->fd = fd;
+            text_io::write_text(*out, "run:");
+            text_io::write_ints(*out, values, width < 0 ? 0 : width, after);
+            EXPECT_TRUE(text_io::flush(*out));
+            std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+            EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+            EXPECT_TRUE("run:" + expected == bytes) << "width " << width << ": the bytes differ";
+        }
+    }
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ bool is_space(int byte);   // white space of the C locale
 // outside the int range gives what the C library gives: the value clamped
 // to the range of long, then cut to its low 32 bits.
 inline bool read_int(Input& in, int& value);
+// Reads values as read_int does, until all are read or one read fails, and
+// returns how many were read.
+inline std::size_t read_ints(Input& in, std::span<int> values);
 
 // The writers and the number read below are called once per character or
 // number, millions of times in a run: they are inline because the call
@@ -229,58 +232,30 @@ inline bool is_digit(char byte)
     return byte >= '0' && byte <= '9';
 }
 
-inline std::uint64_t digits_value(const char* bytes, int count)
+// The number made by the `count` digits at `digits`, 1 to 8 of them. The 8
+// bytes from there are taken as one word, the first byte the lowest, and
+// worked on side by side in its lanes; the bytes past the digits drop out.
+inline std::uint64_t value_of_digits(const char* digits, std::ptrdiff_t count)
 {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
+    std::memcpy(&word, digits, sizeof word);
+    // Each digit becomes its value, 0 to 9, in its byte, and the digits move
+    // up to the top bytes with zeros below: an 8-digit number with leading
+    // zeros, its first digit still in the lowest of its bytes.
     std::uint64_t lanes = (word ^ 0x30303030'30303030) << (64 - 8 * count);
-    lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF'00FF00FF;
-    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF'0000FFFF;
-    lanes = (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFF;
-    return lanes;
-}
-
-// The digits that begin the 8 bytes at `bytes`, up to all 8: how many there
-// are and the number they make.
-struct Digits {
-    int count;
-    std::uint64_t value;
-};
-
-// The 8 bytes are taken as one word, the first byte the lowest, and are
-// worked on side by side in its lanes.
-inline Digits leading_digits(const char* bytes)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    // Each digit becomes its value, 0 to 9, in its byte; any other byte
-    // becomes something else.
-    const std::uint64_t values = word ^ 0x30303030'30303030;
-    // The top bit of each byte that is not a digit: the low 7 bits plus
-    // 0x76 reach the top bit from 10 up (and never carry into the next
-    // byte), and a byte with its top bit set is no digit either.
-    const std::uint64_t not_digits =
-        (((values & 0x7F7F7F7F'7F7F7F7F) + 0x76767676'76767676) | values) & 0x80808080'80808080;
-    const int count = std::countr_zero(not_digits) / 8;
-    if (count == 0)
-        return {0, 0};
-    // The digits moved up to the top bytes, zeros below them: an 8-digit
-    // number with leading zeros, the first digit still the lowest byte.
-    std::uint64_t lanes = values << (64 - 8 * count);
     // Neighbouring digits joined: 10 * first + second in each 16-bit lane,
     lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF'00FF00FF;
     // neighbouring pairs: 100 * first + second in each 32-bit lane,
     lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF'0000FFFF;
     // and the two halves: 10000 * first + second.
-    lanes = (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFF;
-    return {count, lanes};
+    return (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFF;
 }
 
-// The common case of a number read, straight from the buffer: white space,
-// then the sign and digits, followed by the byte that ends them, all in the
-// buffer, and few enough digits that a long holds them. Takes the number
-// and returns true; otherwise takes at most the white space and returns
-// false. The byte after the buffered ones is always a zero, which neither
+// The common case of a number read, straight from the buffer at `next`:
+// white space, then the sign and digits, followed by the byte that ends
+// them, all before `end`, and few enough digits that a long holds them.
+// Stores the number and returns where it ends; otherwise returns nullptr
+// and stores nothing. The byte at `end` is always a zero, which neither
 // white space nor a number goes on through, so the scans need no bounds
 // checks of their own.
 inline const char* scan_int(const char* next, const char* end, int& value)
@@ -291,24 +266,25 @@ inline const char* scan_int(const char* next, const char* end, int& value)
     if (negative || *next == '+')
         ++next;
     const char* const digits = next;
-    std::uint64_t magnitude = 0;  // wraps harmlessly on a long run of digits
     while (is_digit(*next))
         ++next;
+    const std::ptrdiff_t count = next - digits;
+    constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
+    if (count == 0 || next == end || count > safe_digits)
+        return nullptr;
+
+    std::uint64_t magnitude = 0;
     if constexpr (words_in_byte_order) {
-        const char* at = digits;
-        while (next - at > 8) {
-            magnitude = magnitude * 100000000 + digits_value(at, 8);
-            at += 8;
-        }
-        if (next > at)
-            magnitude = magnitude * powers_of_ten[static_cast<std::size_t>(next - at)] + digits_value(at, static_cast<int>(next - at));
+        // 8 digits at a time, the first group the short one. An 8-byte load
+        // reaches at most 7 bytes past the digits, and the margin after the
+        // buffer keeps it inside the array.
+        std::ptrdiff_t group = (count - 1) % 8 + 1;
+        for (const char* at = digits; at < next; at += group, group = 8)
+            magnitude = magnitude * powers_of_ten[static_cast<std::size_t>(group)] + value_of_digits(at, group);
     } else {
         for (const char* at = digits; at < next; ++at)
             magnitude = magnitude * 10 + static_cast<std::uint64_t>(*at - '0');
     }
-    constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
-    if (next == digits || next == end || next - digits > safe_digits)
-        return nullptr;
     const std::uint64_t number = negative ? 0 - magnitude : magnitude;
     value = static_cast<int>(static_cast<std::uint32_t>(number));
     return next;
@@ -316,7 +292,7 @@ inline const char* scan_int(const char* next, const char* end, int& value)
 
 inline bool read_int_in_buffer(Input& in, int& value)
 {
-    const char* after = scan_int(in.data + in.next, in.data + in.end, value);
+    const char* const after = scan_int(in.data + in.next, in.data + in.end, value);
     if (after == nullptr)
         return false;
     in.next = static_cast<std::size_t>(after - in.data);
@@ -347,9 +323,10 @@ inline void write_int_padded(Output& out, int value, int width)
 
 inline void write_ints(Output& out, std::span<const int> values, int width, char after)
 {
-    // The position stays in a local: were it kept in `out`, the compiler
-    // would have to store and load it again around every byte put in the
-    // buffer, which could be the position itself as far as it knows.
+    // The position stays in a local for the whole run. Kept in `out`, it
+    // would be stored and loaded again for every value, since a byte put in
+    // the buffer could be part of it as far as the compiler knows, and each
+    // value would wait for that load.
     std::size_t used = out.used;
     for (const int value : values) {
         if (detail::has_room_for_short_field(out, used, width)) {
@@ -380,10 +357,12 @@ inline std::size_t read_ints(Input& in, std::span<int> values)
 {
     std::size_t done = 0;
     while (done < values.size()) {
+        // The numbers the buffer holds whole, with the position in a local,
+        // as in write_ints; then one number the slow way, which refills.
         const char* next = in.data + in.next;
         const char* const end = in.data + in.end;
         while (done < values.size()) {
-            const char* after = detail::scan_int(next, end, values[done]);
+            const char* const after = detail::scan_int(next, end, values[done]);
             if (after == nullptr)
                 break;
             next = after;
