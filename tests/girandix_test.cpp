@@ -1,6 +1,9 @@
 // girandix.x: the menu loop, the two fills, the printing and the
 // transposition, seen from outside.
+#include <charconv>
+#include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "program_run.hpp"
 #include "program_texts.hpp"
@@ -278,6 +281,50 @@ TEST(GirandixRandom, SameAnswersGiveTheSameMatricesInANewRun)
     const std::string later = first.out.substr(first.out.find("TRASPOSTA"));
     EXPECT_NE(between(first.out, "A :\n", "\nTRASPOSTA"), between(later, "A :\n", "\nTRASPOSTA"));
     EXPECT_BYTES("", first.err + second.err);
+}
+
+// The numbers of a matrix as printed, in order, compared with the next
+// draws of the test's own std::rand. Returns how many were read.
+std::size_t expect_draws(std::string_view rows)
+{
+    std::size_t count = 0;
+    const char* next = rows.data();
+    const char* const end = rows.data() + rows.size();
+    for (;;) {
+        while (next < end && (*next == ' ' || *next == '\n'))
+            ++next;
+        if (next == end)
+            return count;
+        int shown = 0;
+        const auto [after, error] = std::from_chars(next, end, shown);
+        const int drawn = std::rand();
+        if (error != std::errc() || shown != drawn) {
+            ADD_FAILURE() << "element " << count << " is " << std::string_view(next, 12) << ", rand gives " << drawn;
+            return count;
+        }
+        next = after;
+        ++count;
+    }
+}
+
+// With the largest range every element is its draw. The first 10^7 draws
+// fill a matrix of order 3163, and the second fill of the run goes on with
+// the draws after them: all are those of std::rand, never seeded.
+TEST(GirandixRandom, DrawsAreThoseOfRand)
+{
+    constexpr std::size_t order = 3163;  // 10,004,569 elements
+    const Outcome result =
+        run(program("girandix.x"), {.input = "2 3163 2147483647 2 2 2147483647 0", .timeout = 600s});
+    ASSERT_EQ(result.exit_status, 0);
+    std::srand(1);  // the sequence of a program that never calls srand
+    std::string_view rest = result.out;
+    for (const std::size_t pass_order : {order, std::size_t{2}}) {
+        const std::size_t rows = rest.find("A :\n") + 4;
+        const std::size_t rows_end = rest.find("\nTRASPOSTA", rows);
+        ASSERT_NE(rows_end, std::string_view::npos);
+        EXPECT_EQ(expect_draws(rest.substr(rows, rows_end - rows)), pass_order * pass_order);
+        rest = rest.substr(rows_end);
+    }
 }
 
 // 220 MiB of address space: room for the program and a table of 80 MB,
