@@ -52,6 +52,7 @@ bool fill(Input& in)
         if (got < 0 && errno == EINTR)
             continue;
         in.at_end = true;
+        in.read_error = got < 0;
         return false;
     }
 }

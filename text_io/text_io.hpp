@@ -34,7 +34,8 @@ struct Input {
     Output* prompts = nullptr;  // written out before every wait
     std::size_t next = 0;
     std::size_t end = 0;
-    bool at_end = false;  // end of input or a read error: sticky, as in stdio
+    bool at_end = false;      // end of input or a read error: sticky, as in stdio
+    bool read_error = false;  // set with at_end when it was a read that failed
     char data[buffer_size] = {};
 };
 

@@ -88,7 +88,8 @@ void close_fd(int& fd)
 // Child side: replaces the process with the program; never returns.
 [[noreturn]] void exec_program(const std::string& executable, const std::vector<std::string>& args,
                                const fs::path& folder, const std::vector<std::string>& environment,
-                               std::optional<rlim_t> address_space_limit)
+                               std::optional<rlim_t> address_space_limit,
+                               std::optional<rlim_t> file_size_limit = std::nullopt)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
@@ -97,6 +98,13 @@ void close_fd(int& fd)
     if (address_space_limit) {
         const rlimit limit{*address_space_limit, *address_space_limit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(126);
+    }
+    if (file_size_limit) {
+        // Ignored, the signal lets the write fail instead of killing the program.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*file_size_limit, *file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(126);
     }
     std::vector<char*> argv;
@@ -280,7 +288,8 @@ Outcome run(const std::string& executable, const Run& how)
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
 
-    Pipe in = how.input ? make_pipe() : Pipe{};
+    const bool input_piped = how.input && !how.input_path;
+    Pipe in = input_piped ? make_pipe() : Pipe{};
     Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
     Pipe err = make_pipe();
 
@@ -289,10 +298,16 @@ Outcome run(const std::string& executable, const Run& how)
     if (x.pid < 0)
         fail("fork");
     if (x.pid == 0) {
-        if (how.input)
+        if (how.input_path) {
+            const int fd = ::open(how.input_path->c_str(), O_RDONLY);
+            if (fd < 0)
+                ::_exit(126);
+            ::dup2(fd, STDIN_FILENO);
+        } else if (how.input) {
             ::dup2(in.read_end, STDIN_FILENO);
-        else
+        } else {
             ::close(STDIN_FILENO);
+        }
         if (how.close_output) {
             ::close(STDOUT_FILENO);
         } else if (how.output_path) {
@@ -304,7 +319,7 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        exec_program(started, args, folder.path, how.environment, how.address_space_limit);
+        exec_program(started, args, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
@@ -313,7 +328,7 @@ Outcome run(const std::string& executable, const Run& how)
     x.input = in.write_end;
     x.output = out.read_end;
     x.error = err.read_end;
-    if (how.input) {
+    if (input_piped) {
         x.pending = *how.input;
         x.close_input_when_written = !how.keep_input_open;
         set_nonblocking(x.input);
