@@ -176,9 +176,13 @@ const std::vector<Case> cases = {
      record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca), 1,
      {{"sub/altro.txt", "x"}}, {"sub"}, {{"sub/altro.txt", "x"}}},
     {"FullDisk", "Luca\nNeri\n41\nn\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"/dev/full"}},
     {"FullDiskAtTheEndOfInput", "Luca\nNeri\n41\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"/dev/full"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -346,6 +350,8 @@ struct persona_layout {
     std::unique_ptr<persona_layout> successivo;
 };
 
+// Memory runs out for the third record: the two before it are saved, in
+// place of the old list, before the program says why it stops.
 TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
 {
     if (address_sanitizer_build)
@@ -353,13 +359,15 @@ TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
     const Outcome result =
         run(program("anagrafica.x"),
             {.args = {"elenco.txt"},
-             .input = "Luca\nNeri\n41\nn\n",
+             .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\ns\nUgo\nPoli\n3\nn\n",
              .files = vecchio,
              .environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
-                             "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout))}});
-    EXPECT_BYTES("Errore: memoria insufficiente.\n", result.out);
+                             "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout)), "FAIL_MALLOC_SPARE=2"}});
+    EXPECT_BYTES(record_prompts + question + record_prompts + question +
+                     "Errore: memoria insufficiente; i record completi sono stati memorizzati nel file elenco.txt \n",
+                 result.out);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.files, vecchio);
+    EXPECT_EQ(result.files, (Files{{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}})}}));
     EXPECT_BYTES("", result.err);
 }
 

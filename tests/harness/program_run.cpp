@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,6 +76,20 @@ Pipe make_pipe()
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         fail("pipe2");
+    return {ends[0], ends[1]};
+}
+
+// A connection in place of a pipe. The byte that our end is sent and never
+// reads makes our close a reset: once the program has read what we wrote,
+// its next read fails with ECONNRESET instead of meeting the end of input.
+Pipe make_resetting_connection()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        fail("socketpair");
+    const char unread = 0;
+    if (::write(ends[0], &unread, 1) != 1)
+        fail("write");
     return {ends[0], ends[1]};
 }
 
@@ -289,7 +304,7 @@ Outcome run(const std::string& executable, const Run& how)
         write_file(folder.path / name, bytes);
 
     const bool input_piped = how.input && !how.input_path;
-    Pipe in = input_piped ? make_pipe() : Pipe{};
+    Pipe in = !input_piped ? Pipe{} : how.reset_input ? make_resetting_connection() : make_pipe();
     Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
     Pipe err = make_pipe();
 

@@ -36,6 +36,7 @@ struct Run {
     std::optional<std::string> input = "";    // standard input; nullopt: closed
     std::optional<std::string> input_path{};  // standard input from this path, not `input`
     bool keep_input_open = false;              // the pipe stays open until the program ends
+    bool reset_input = false;  // a connection, not a pipe: once `input` is read, a read fails
     std::map<std::string, std::string> files{};  // created in the working folder first
     std::filesystem::path folder{};            // empty: a fresh folder, removed afterwards
     std::optional<std::string> output_path{};  // standard output to this file, not a pipe
