@@ -303,8 +303,10 @@ Outcome run(const std::string& executable, const Run& how)
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
 
-    const bool input_piped = how.input && !how.input_path;
-    Pipe in = !input_piped ? Pipe{} : how.reset_input ? make_resetting_connection() : make_pipe();
+    const bool writes_input = how.input && !how.input_path;
+    Pipe in{};
+    if (writes_input)
+        in = how.reset_input ? make_resetting_connection() : make_pipe();
     Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
     Pipe err = make_pipe();
 
@@ -343,7 +345,7 @@ Outcome run(const std::string& executable, const Run& how)
     x.input = in.write_end;
     x.output = out.read_end;
     x.error = err.read_end;
-    if (input_piped) {
+    if (writes_input) {
         x.pending = *how.input;
         x.close_input_when_written = !how.keep_input_open;
         set_nonblocking(x.input);
