@@ -1,8 +1,9 @@
 // Every program against a hostile environment: output files and standard
 // output that cannot be written, standard input that is closed, ends in
 // the middle of an answer or cannot be read, a source that cannot be read,
-// memory that cannot be had, and very large inputs. Each run must end, with nothing on standard error, with the
-// messages the programs give for it and with a status that tells the truth.
+// memory that cannot be had, and very large inputs. Each run must end,
+// with nothing on standard error, with the messages the programs give for
+// it and with a status that tells the truth.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
