@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -304,6 +305,13 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
+        if (how.file_mode_mask)
+            ::umask(*how.file_mode_mask);
+        if (how.stack_limit) {
+            const rlimit limit{*how.stack_limit, *how.stack_limit};
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+                ::_exit(126);
+        }
         exec_program(started, args, folder.path, how.environment, how.address_space_limit);
     }
     close_fd(in.read_end);
