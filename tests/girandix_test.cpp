@@ -313,6 +313,11 @@ struct LaterPassCase {
     std::vector<int> second_values;
 };
 
+void PrintTo(const LaterPassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GirandixLaterPass : public ::testing::TestWithParam<LaterPassCase> {};
 
 TEST_P(GirandixLaterPass, ElementsWhoseReadFailsAreZero)
