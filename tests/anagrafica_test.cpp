@@ -90,10 +90,12 @@ const std::vector<Case> cases = {
      {{"elenco.txt", elenco(luca)}}},
     {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
-    {"LongerExistingFileEmptiedFirst", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
-     {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, {{"elenco.txt", ripeti("un vecchio elenco assai lungo\n", 100)}}},
+    {"LongerExistingFileEmptiedFirst", "Luca\nNeri\n41\nn\n",
+     record_prompts + question + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}, {"elenco.txt"},
+     {{"elenco.txt", ripeti("un vecchio elenco assai lungo\n", 100)}}},
     // Every white space byte ends a word, byte 255 is a letter like any other.
-    {"WordsEndedByEveryWhiteSpace", "\v\fLu\xff" "ca\vNe\x7fri\f41\r\t\fn\n", record_prompts + question + conferma("elenco.txt"), 0,
+    {"WordsEndedByEveryWhiteSpace", "\v\fLu\xff" "ca\vNe\x7fri\f41\r\t\fn\n",
+     record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Lu\xff" "ca", "Ne\x7fri", 41}})}}},
     {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
      record_prompts + question + conferma("elenco.txt"), 0,
@@ -374,7 +376,8 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
 
     // A million prompts: the size, and the last record's dialogue.
     const std::string last = record_prompts + question + conferma("elenco.txt");
-    ASSERT_EQ(std::filesystem::file_size(console), (record_prompts.size() + question.size()) * (count - 1) + last.size());
+    ASSERT_EQ(std::filesystem::file_size(console),
+              (record_prompts.size() + question.size()) * (count - 1) + last.size());
     std::ifstream file(console, std::ios::binary);
     file.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end);
     std::string tail(last.size(), '\0');

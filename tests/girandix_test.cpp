@@ -255,7 +255,8 @@ Square transpose_of(const Square& a)
     Square t{a.order, std::vector<int>(a.values.size())};
     for (int i = 0; i < a.order; ++i)
         for (int j = 0; j < a.order; ++j)
-            t.values[static_cast<std::size_t>(j * a.order + i)] = a.values[static_cast<std::size_t>(i * a.order + j)];
+            t.values[static_cast<std::size_t>(j * a.order + i)] =
+                a.values[static_cast<std::size_t>(i * a.order + j)];
     return t;
 }
 
@@ -295,7 +296,8 @@ class GirandixTransposition : public ::testing::TestWithParam<int> {};
 TEST_P(GirandixTransposition, EveryElementMovesToItsMirror)
 {
     const Square a = distinct_values(GetParam());
-    const Outcome result = run(program("girandix.x"), {.input = "1 " + std::to_string(a.order) + " " + typed(a) + "0"});
+    const Outcome result =
+        run(program("girandix.x"), {.input = "1 " + std::to_string(a.order) + " " + typed(a) + "0"});
     EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
@@ -375,8 +377,9 @@ TEST(GirandixRandom, EveryRunDrawsTheUnseededSequence)
 TEST(GirandixReading, ElementsBeyondSixtyFourBits)
 {
     const Square a{2, {-1, 0, -1, 7}};
-    const Outcome result = run(program("girandix.x"), {.input = "1 2 18446744073709551617 -18446744073709551617 "
-                                                                "99999999999999999999999999999999 7 0"});
+    const Outcome result =
+        run(program("girandix.x"), {.input = "1 2 18446744073709551617 -18446744073709551617 "
+                                             "99999999999999999999999999999999 7 0"});
     EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);

@@ -30,7 +30,7 @@ std::string numbers_below(int count)
 }
 
 // A matrix of order 100 generated with range 0: every element is 0.
-std::string zero_rows = repeated(repeated("    0 ", 100) + "\n", 100);
+const std::string zero_rows = repeated(repeated("    0 ", 100) + "\n", 100);
 
 constexpr int records = 2000;
 const std::string record_block = "nome = a\ncognome = b\neta' = 1\n*******************\n";
@@ -57,7 +57,8 @@ void PrintTo(const Case& c, std::ostream* os)
 
 const std::vector<Case> cases = {
     {"Girandix", "girandix.x", {}, "2 100 0 0", {},
-     menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" + zero_rows + menu,
+     menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" + zero_rows +
+         menu,
      {}},
     {"Stringa", "stringa.x", {"dati.txt"}, "", {{"dati.txt", "ciao;mondo\n"}},
      "s1 = ciao\ns2 = mondo\ntemp1 = oaic\ntemp2 = odnom\ns = oaic\ns = oaicodnom\n"
@@ -65,7 +66,8 @@ const std::vector<Case> cases = {
      {{"dati.txt", "ciao;mondo\n"}}},
     {"Anagrafica", "anagrafica.x", {"elenco.txt"}, repeated("a b 1 s ", records - 1) + "a b 1 n\n", {},
      repeated(record_prompts + question, records) + "Elenco dei record memorizzato nel file elenco.txt \n",
-     {{"elenco.txt", "Elenco dei record memorizzati \n*******************\n" + repeated(record_block, records)}}},
+     {{"elenco.txt",
+       "Elenco dei record memorizzati \n*******************\n" + repeated(record_block, records)}}},
     {"Genvalori", "genvalori.x", {"valori.txt"}, "32767\n", {}, genvalori_prompt + generated("valori.txt"),
      {{"valori.txt", numbers_below(32767)}}},
     {"Valmedio", "valmedio.x", {"valori.txt", "media.txt"}, "5794\n", {{"valori.txt", numbers_below(5794)}},

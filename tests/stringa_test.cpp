@@ -120,7 +120,8 @@ TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
     if (const std::string why = memcheck::unavailable(); !why.empty())
         GTEST_SKIP() << why;
     const Fields& row = GetParam();
-    const Outcome result = memcheck::run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    const Outcome result =
+        memcheck::run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
     EXPECT_BYTES(seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), result.out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
