@@ -233,11 +233,16 @@ TEST(GirandixDialogue, PipesShowEveryPromptBeforeWaiting)
     EXPECT_BYTES("", result.err);
 }
 
-// A square matrix of hand-typed values, kept row by row.
+// A square matrix as the test expects it, kept row by row.
 struct Square {
     int order;
     std::vector<int> values;
 };
+
+std::size_t at(const Square& a, int i, int j)
+{
+    return static_cast<std::size_t>(i * a.order + j);
+}
 
 // Every element different from every other: row i + 1 in the thousands,
 // column j in the units.
@@ -255,8 +260,7 @@ Square transpose_of(const Square& a)
     Square t{a.order, std::vector<int>(a.values.size())};
     for (int i = 0; i < a.order; ++i)
         for (int j = 0; j < a.order; ++j)
-            t.values[static_cast<std::size_t>(j * a.order + i)] =
-                a.values[static_cast<std::size_t>(i * a.order + j)];
+            t.values[at(t, j, i)] = a.values[at(a, i, j)];
     return t;
 }
 
@@ -268,7 +272,7 @@ std::string rows_of(const Square& a)
     for (int i = 0; i < a.order; ++i) {
         for (int j = 0; j < a.order; ++j) {
             char field[16];
-            std::snprintf(field, sizeof field, "%5d ", a.values[static_cast<std::size_t>(i * a.order + j)]);
+            std::snprintf(field, sizeof field, "%5d ", a.values[at(a, i, j)]);
             rows += field;
         }
         rows += '\n';
