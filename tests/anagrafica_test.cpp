@@ -1,5 +1,7 @@
 // anagrafica.x: records taken down from the console, written as a list
 // file only after the final n.
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "program_run.hpp"
@@ -88,6 +90,13 @@ const std::vector<Case> cases = {
      {{"elenco.txt", elenco(luca)}}},
     {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
+    {"LongerExistingFileEmptiedFirst", "Luca\nNeri\n41\nn\n",
+     record_prompts + question + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}, {"elenco.txt"},
+     {{"elenco.txt", ripeti("un vecchio elenco assai lungo\n", 100)}}},
+    // Every white space byte ends a word, byte 255 is a letter like any other.
+    {"WordsEndedByEveryWhiteSpace", "\v\fLu\xff" "ca\vNe\x7fri\f41\r\t\fn\n",
+     record_prompts + question + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Lu\xff" "ca", "Ne\x7fri", 41}})}}},
     {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
      record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
@@ -339,6 +348,45 @@ TEST(AnagraficaList, HundredThousandRecords)
     EXPECT_EQ(result.exit_status, 0);
     ASSERT_TRUE(result.files.contains("elenco.txt"));
     EXPECT_BYTES(elenco(records), result.files.at("elenco.txt"));
+    EXPECT_BYTES("", result.err);
+}
+
+// Releasing the list one record at a time needs no stack: a million
+// records under the usual 8 MiB, with the console sent to a file.
+TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
+{
+    constexpr int count = 1'000'000;
+    const std::string record = "nome = a\ncognome = b\neta' = 1\n*******************\n";
+    std::string input;
+    std::string list = "Elenco dei record memorizzati \n*******************\n";
+    input.reserve(8 * count);
+    list.reserve(list.size() + record.size() * count);
+    for (int i = 0; i < count; ++i) {
+        input += i + 1 < count ? "a b 1 s " : "a b 1 n\n";
+        list += record;
+    }
+    ScratchFolder console_folder;
+    const std::filesystem::path console = console_folder.path / "console.txt";
+    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
+                                                         .input = input,
+                                                         .output_path = console.string(),
+                                                         .stack_limit = rlim_t{8} << 20,
+                                                         .timeout = 300s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
+    ASSERT_TRUE(result.files.contains("elenco.txt"));
+    EXPECT_BYTES(list, result.files.at("elenco.txt"));
+
+    // A million prompts: the size, and the last record's dialogue.
+    const std::string last = record_prompts + question + conferma("elenco.txt");
+    ASSERT_EQ(std::filesystem::file_size(console),
+              (record_prompts.size() + question.size()) * (count - 1) + last.size());
+    std::ifstream file(console, std::ios::binary);
+    file.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end);
+    std::string tail(last.size(), '\0');
+    file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_BYTES(last, tail);
     EXPECT_BYTES("", result.err);
 }
 

@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -336,6 +337,13 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
+        if (how.file_mode_mask)
+            ::umask(*how.file_mode_mask);
+        if (how.stack_limit) {
+            const rlimit limit{*how.stack_limit, *how.stack_limit};
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+                ::_exit(126);
+        }
         exec_program(started, args, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
     }
     close_fd(in.read_end);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace harness {
 
@@ -43,6 +44,8 @@ struct Run {
     bool close_output = false;                 // standard output closed
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
     std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG
+    std::optional<rlim_t> stack_limit{};          // RLIMIT_STACK of the child
+    std::optional<mode_t> file_mode_mask{};       // umask of the child; empty: the test's own
     std::vector<std::string> environment{};    // extra NAME=value entries
     std::chrono::milliseconds timeout = 20s;
     bool measure_memory = false;  // fill Outcome::peak_memory_kib
