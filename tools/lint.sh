@@ -6,7 +6,8 @@
 #   tools/lint.sh format        clang-format -i over the same files: formats them in place
 #   tools/lint.sh               tidy, cppcheck and format-check, one after the other
 # Every C and C++ source means each *.c, *.h, *.cpp and *.hpp file of the
-# repository that git tracks or would track (build trees are ignored).
+# repository that git tracks or would track (outside git: every one
+# outside build/).
 # LINT_JOBS=N bounds the parallel clang-tidy runs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,12 @@ compiled_sources() {
 }
 
 all_c_and_cpp_sources() {
-    git ls-files --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp'
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp'
+    else
+        find . -path ./build -prune -o -type f \( -name '*.c' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) \
+            -print | sed 's|^\./||' | LC_ALL=C sort
+    fi
 }
 
 run_tidy() {
