@@ -64,8 +64,8 @@ set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
 # The changelog's latest entry names the version that the package carries.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^${CPACK_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog starts with \"${changelog_top}\", "
-                        "not with an entry for ${CPACK_PACKAGE_NAME} ${PROJECT_VERSION}")
+    message(FATAL_ERROR "packaging/changelog: its latest entry is not for "
+                        "${CPACK_PACKAGE_NAME} ${PROJECT_VERSION}; add one")
 endif()
 
 # The copyright file takes the holders and the text of the licence from
