@@ -1,4 +1,5 @@
-# The Debian package of the suite: the six programs and their manual pages.
+# The Debian package of the suite: the six programs, their manual pages,
+# the changelog and the copyright file.
 # Included once, at the end of the top-level CMakeLists.txt, so that every
 # install rule of the project is known by then.
 
@@ -36,6 +37,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};programs;/"
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian_files;/")
+# The folders that cpack makes to install into take their modes from the
+# umask; they are set to 0755 before packing, so that the package is the
+# same whatever the umask. The control files are 0644 for the same reason.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/folder_modes.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 find_program(DPKG_EXECUTABLE dpkg)

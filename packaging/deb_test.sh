@@ -16,7 +16,9 @@ require_built_programs
 make_scratch
 
 # cpack writes its work files and the package under -B, not in the build tree.
-"$cpack" -G DEB --config "$config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
+# Its umask would leave the folders it makes group-writable: the folders in
+# the package must be 0755 all the same.
+(umask 002 && "$cpack" -G DEB --config "$config" -B "$scratch/package") >"$scratch/cpack.log" 2>&1 \
     || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
 debs=("$scratch"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$scratch/cpack.log"; fail "no single .deb made"; }
@@ -24,6 +26,9 @@ deb=${debs[0]}
 dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 package=$(dpkg-deb --field "$deb" Package)
 version=$(dpkg-deb --field "$deb" Version)
+
+dpkg-deb -c "$deb" | awk '/^d/ && $1 != "drwxr-xr-x"' >"$scratch/folder-modes"
+[ ! -s "$scratch/folder-modes" ] || { cat "$scratch/folder-modes"; fail "folders not 0755 in the package"; }
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"

@@ -18,6 +18,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1766534400)
 fi
 export SOURCE_DATE_EPOCH
+# cpack gives the three members of the .deb modes that follow the umask:
+# both builds take 022, the umask that dpkg-buildpackage sets.
+umask 022
 
 # Builds only the programs and what the package holds, then packages them.
 build_package() {
