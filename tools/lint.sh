@@ -46,7 +46,10 @@ run_tidy() {
     require clang-tidy clang-tidy
     configure_lint_build
     echo "+ clang-tidy ($(clang-tidy --version | sed -n 's/.*LLVM version //p')), $jobs at a time"
-    compiled_sources | xargs -P "$jobs" -n 1 clang-tidy --quiet -p "$lint_build"
+    # Each run counts the warnings it found in system headers and left out:
+    # those lines say nothing.
+    compiled_sources | xargs -P "$jobs" -n 1 clang-tidy --quiet -p "$lint_build" \
+        2> >(grep -Ev '^[0-9]+ warnings? generated\.$' >&2)
 }
 
 run_cppcheck() {
