@@ -18,7 +18,7 @@
 
 namespace text_io {
 
-inline constexpr std::size_t buffer_size = 64 * 1024;
+inline constexpr std::size_t buffer_size = std::size_t{64} * 1024;
 
 // Bytes waiting to be written to `fd`.
 struct Output {
@@ -100,7 +100,7 @@ inline std::size_t decimal_length(int value)
 // "00" "01" ... "99": two digits at a time halve the divisions.
 inline constexpr auto digit_pairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         pairs[2 * i] = static_cast<char>('0' + i / 10);
         pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -118,8 +118,8 @@ inline void write_decimal_before(char* end, int value)
         *--end = digit_pairs[pair];
     }
     if (magnitude >= 10) {
-        *--end = digit_pairs[magnitude * 2 + 1];
-        *--end = digit_pairs[magnitude * 2];
+        *--end = digit_pairs[std::size_t{magnitude} * 2 + 1];
+        *--end = digit_pairs[std::size_t{magnitude} * 2];
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }
