@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "text_io.hpp"
+#include "../matrix_transposition/valore_casuale.hpp"
 
 namespace {
 
@@ -93,9 +93,9 @@ void stampa_text_io(benchmark::State& state)
     per_elemento(state, 1LL * rango * rango);
 }
 
-// The draws of a random fill: the platform's rand and the arithmetic in
-// extended precision. Both ways are the same code: it is the floor under
-// the time of a random pass.
+// The draws of a random fill: the platform's rand and the program's own
+// arithmetic. Both ways are the same code: it is the floor under the time
+// of a random pass.
 
 void estrazioni(benchmark::State& state)
 {
@@ -104,7 +104,7 @@ void estrazioni(benchmark::State& state)
     for (auto _ : state) {
         for (auto& riga : matrice)
             for (int& elemento : riga)
-                elemento = static_cast<int>(std::floor(static_cast<double>(std::rand() / 2147483647.0L * range)));
+                elemento = valore_casuale(std::rand(), range);
         benchmark::DoNotOptimize(matrice.front().data());
     }
     per_elemento(state, 1LL * rango * rango);

@@ -457,16 +457,18 @@ TEST(GirandixMemory, EveryMatrixIsReleased)
     const std::string valgrind = "/usr/bin/valgrind";
     if (!std::filesystem::exists(valgrind))
         GTEST_SKIP() << "valgrind is not installed";
-    // Valgrind computes long double in double precision: range 0 keeps the
-    // random values out of it.
+    // The random values are computed in integers, so under valgrind they
+    // are the same as in a plain run.
+    const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";
     const Outcome result =
         run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
                                 "--error-exitcode=1", program("girandix.x")},
-                       .input = "1 3 1 2 3 4 5 6 7 8 9 2 5 0 1 1 4 2 2 0 0",
+                       .input = input,
                        .timeout = 60s});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
     EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);
+    EXPECT_BYTES(run(program("girandix.x"), {.input = input}).out, result.out);
 }
 
 }  // namespace
