@@ -63,7 +63,7 @@ Sorgente apri_sorgente(const char* percorso)
 int leggi_byte(std::FILE* sorgente)
 {
     const int letto = std::getc(sorgente);
-    if (letto == EOF && std::ferror(sorgente))
+    if (letto == EOF && std::ferror(sorgente) != 0)
         termina(messaggio_lettura);  // a half-read field is never shown as the result
     return letto;
 }
@@ -127,9 +127,9 @@ const char* string_process(std::FILE* sorgente)
 
     // Both fit: the fields were refused above if together longer than 100 bytes.
     s[0] = '\0';
-    std::strcat(s, temp1);
+    std::strcat(s, temp1);  // NOLINT(clang-analyzer-security.insecureAPI.strcpy): fits, as said above
     scrivi_riga("s = ", s);
-    std::strcat(s, temp2);
+    std::strcat(s, temp2);  // NOLINT(clang-analyzer-security.insecureAPI.strcpy): fits, as said above
     scrivi_riga("s = ", s);
     return s;
 }

@@ -28,11 +28,17 @@ namespace {
 }
 
 // The number typed, cut to its low 16 bits; no number at all counts as 0.
+// A read that fails is not the end of input: the run ends before the file
+// is touched.
 std::int16_t leggi_numero_elementi()
 {
     write_text(console_out, "Digitare il numero di elementi da generare: ");
     int numero = 0;
     text_io::read_int(text_io::console_in, numero);
+    if (text_io::console_in.read_error) {
+        write_text(console_out, "Errore nella lettura dell'input.\n");
+        termina_con_errore();
+    }
     return static_cast<std::int16_t>(numero);  // modular since C++20
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "media_singola.hpp"
@@ -33,12 +34,17 @@ namespace {
     termina_con_errore();
 }
 
-// No number at all counts as 0.
+// No number at all counts as 0. A read that fails is not the end of
+// input: the run ends before either file is touched.
 int leggi_numero_elementi()
 {
     write_text(console_out, "Digitare il numero di elementi contenuti nel file: ");
     int numero = 0;
     text_io::read_int(text_io::console_in, numero);
+    if (text_io::console_in.read_error) {
+        write_text(console_out, "Errore nella lettura dell'input.\n");
+        termina_con_errore();
+    }
     return numero;
 }
 
@@ -61,7 +67,9 @@ std::vector<int> prepara_valori(int numero_elementi)
 int apri_sorgente(const char* nome_file)
 {
     const int fd = ::open(nome_file, O_RDONLY);
-    if (fd < 0) {
+    // A folder opens for reading too, but it holds no text to read.
+    struct stat stato {};
+    if (fd < 0 || ::fstat(fd, &stato) != 0 || S_ISDIR(stato.st_mode)) {
         write_text(console_out, "Errore nell'apertura. File non trovato.\n");
         termina_con_errore();
     }
@@ -69,10 +77,17 @@ int apri_sorgente(const char* nome_file)
 }
 
 // Returns how many values were read. The first text that is not a number
-// ends the reading: it would stop every later read too.
+// ends the reading: it would stop every later read too. A read that fails
+// ends the run: the zeros of a short source would stand for values that
+// the file may well hold.
 int leggi_valori(text_io::Input& sorgente, std::span<int> valori)
 {
-    return static_cast<int>(text_io::read_ints(sorgente, valori));
+    const auto letti = static_cast<int>(text_io::read_ints(sorgente, valori));
+    if (sorgente.read_error) {
+        write_text(console_out, "Errore nella lettura del file.\n");
+        termina_con_errore();
+    }
+    return letti;
 }
 
 void chiudi_sorgente(text_io::Input& sorgente)

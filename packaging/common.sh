@@ -68,15 +68,44 @@ check_programs_in() {
     done
 }
 
-# Nothing but the programs and the pages may be installed under $1: the
-# list of its files must be exactly the expected one.
-check_nothing_else_in() {
-    local root=$1 bin=$2 man1=$3
-    {
-        for program in "${programs[@]}"; do echo "$bin/$(basename "$program")"; done
-        for page in "${pages[@]}"; do echo "$man1/$(basename "$page")"; done
-    } | LC_ALL=C sort >"$scratch/expected-files"
+# Each page of the source tree must be in $1 compressed as gzip -9n
+# makes it (see check_gzip_9n), and give back its source unchanged.
+check_compressed_pages_in() {
+    local folder=$1
+    for page in "${pages[@]}"; do
+        local installed=$folder/$(basename "$page").gz
+        [ -f "$installed" ] || fail "compressed page missing: $installed"
+        check_gzip_9n "$installed"
+        gzip -dc "$installed" | cmp "$page" - || fail "$installed does not unpack to $page"
+    done
+}
+
+# $1 must be what gzip -9n writes: a gzip header that stores no file name
+# (flags 0) and no time (0), marked as made at the best level (extra
+# flags 2). Then the bytes depend on the content alone.
+check_gzip_9n() {
+    local file=$1
+    local header
+    header=$(od -An -tx1 -N10 "$file" | tr -d ' \n')
+    [ "$header" = 1f8b0800000000000203 ] \
+        || fail "$file: gzip header $header, not that of gzip -9n (1f8b0800000000000203)"
+    gzip -t "$file" || fail "$file: not a sound gzip file"
+}
+
+# Prints "$1/<name>" for the name of each further argument.
+paths_in() {
+    local folder=$1
+    shift
+    for file in "$@"; do echo "$folder/$(basename "$file")"; done
+}
+
+# The files under $1 must be exactly the relative paths that follow, in any
+# order: nothing missing, nothing else.
+check_only_files_in() {
+    local root=$1
+    shift
+    printf '%s\n' "$@" | LC_ALL=C sort >"$scratch/expected-files"
     (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/actual-files"
-    cmp "$scratch/expected-files" "$scratch/actual-files" \
+    cmp -s "$scratch/expected-files" "$scratch/actual-files" \
         || { diff "$scratch/expected-files" "$scratch/actual-files"; fail "files installed that should not be, or missing (diff above)"; }
 }

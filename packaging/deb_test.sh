@@ -1,33 +1,76 @@
 #!/usr/bin/env bash
-# cpack makes the .deb of the suite; unpacked into a scratch root it gives
-# every program and every page, and each unpacked program runs once.
-# Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir>
+# cpack makes the .deb of the suite. Unpacked into a scratch root it gives
+# every program, every page compressed with gzip -9n, the changelog and the
+# licence in the machine-readable copyright format, and nothing else; each
+# unpacked program runs once; and lintian, where installed, reports nothing.
+# Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir> <LICENSE>
 #                    --programs <files>... --pages <files>...
 set -u
 source "$(dirname "$0")/common.sh"
 
-cpack=$1 config=$2 prefix=$3 bindir=$4 mandir=$5
-shift 5
+cpack=$1 config=$2 prefix=$3 bindir=$4 mandir=$5 license=$6
+shift 6
 read_lists "$@"
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed (Debian package dpkg)"
 require_built_programs
 make_scratch
 
 # cpack writes its work files and the package under -B, not in the build tree.
-"$cpack" -G DEB --config "$config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
+# Its umask would leave the folders it makes group-writable: the folders in
+# the package must be 0755 all the same.
+(umask 002 && "$cpack" -G DEB --config "$config" -B "$scratch/package") >"$scratch/cpack.log" 2>&1 \
     || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
 debs=("$scratch"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { cat "$scratch/cpack.log"; fail "no single .deb made"; }
 deb=${debs[0]}
-dpkg-deb --field "$deb" Package Architecture Depends
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
+package=$(dpkg-deb --field "$deb" Package)
+version=$(dpkg-deb --field "$deb" Version)
+
+dpkg-deb -c "$deb" | awk '/^d/ && $1 != "drwxr-xr-x"' >"$scratch/folder-modes"
+[ ! -s "$scratch/folder-modes" ] || { cat "$scratch/folder-modes"; fail "folders not 0755 in the package"; }
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 bin=${prefix#/}/$bindir
 man1=${prefix#/}/$mandir/man1
+doc=${prefix#/}/share/doc/$package
 check_programs_in "$root/$bin"
-check_pages_in "$root/$man1"
-check_nothing_else_in "$root" "$bin" "$man1"
+check_compressed_pages_in "$root/$man1"
+mapfile -t expected < <(
+    paths_in "$bin" "${programs[@]}"
+    paths_in "$man1" "${pages[@]/%/.gz}"
+    paths_in "$doc" copyright changelog.gz)
+check_only_files_in "$root" "${expected[@]}"
+
+# The changelog's latest entry is the version of the package.
+check_gzip_9n "$root/$doc/changelog.gz"
+top_entry=$(gzip -dc "$root/$doc/changelog.gz" | head -n 1)
+[[ $top_entry == "$package ($version) "* ]] \
+    || fail "changelog starts with '$top_entry', not with $package ($version)"
+
+# The copyright file is in the machine-readable format, and its licence
+# paragraph, taken out of that format, is the text of LICENSE from its
+# permission notice on.
+copyright=$root/$doc/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "$copyright: not in the machine-readable format"
+# That paragraph is the one that starts with its License line.
+awk 'on { print } previous == "" && $0 == "License: Expat" { on = 1 } { previous = $0 }' "$copyright" \
+    | sed 's/^ //; s/^\.$//' >"$scratch/license"
+sed -n '/^Permission /,$p' "$license" | cmp - "$scratch/license" \
+    || fail "$copyright: the licence text differs from $license"
+
+if command -v lintian >/dev/null; then
+    # lintian warns on standard error when run as root, as CI does.
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
+    status=$?
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/lintian.out" ] \
+        || { cat "$scratch/lintian.out" "$scratch/lintian.err"; fail "lintian: status $status, or tags (above)"; }
+    echo "lintian: nothing to report"
+else
+    echo "note: lintian is not installed (Debian package lintian), its check skipped"
+fi
 
 # Each program once: its output must be exactly the expected bytes, its
 # status the expected one, standard error empty, and no file left behind.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install of the build tree into a scratch prefix gives every
-# program in bin/ and every manual page in man1/.
+# program in bin/ and every manual page, uncompressed, in man1/: the files
+# that only the Debian package holds are not installed.
 # Usage: install_test.sh <cmake> <build dir> <bindir> <mandir> --programs <files>... --pages <files>...
 set -u
 source "$(dirname "$0")/common.sh"
@@ -16,5 +17,6 @@ make_scratch
 
 check_programs_in "$scratch/prefix/$bindir"
 check_pages_in "$scratch/prefix/$mandir/man1"
-check_nothing_else_in "$scratch/prefix" "$bindir" "$mandir/man1"
+mapfile -t expected < <(paths_in "$bindir" "${programs[@]}"; paths_in "$mandir/man1" "${pages[@]}")
+check_only_files_in "$scratch/prefix" "${expected[@]}"
 echo "installed ${#programs[@]} programs and ${#pages[@]} pages"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
 
 #include <fcntl.h>
 
@@ -27,6 +28,9 @@ struct persona {
 
 enum class risposta { si, no, fine_input };
 
+// Why the taking down of records stopped.
+enum class fine_elenco { risposta_no, fine_input, errore_input, memoria_esaurita };
+
 // Writes out what the console still holds and ends the run as a failure.
 [[noreturn]] void termina_con_errore()
 {
@@ -40,13 +44,13 @@ enum class risposta { si, no, fine_input };
     termina_con_errore();
 }
 
+// None when memory has run out.
 std::unique_ptr<persona> crea_persona()
 {
     try {
         return std::make_unique<persona>();
     } catch (const std::bad_alloc&) {
-        write_text(console_out, "Errore: memoria insufficiente.\n");
-        termina_con_errore();
+        return nullptr;
     }
 }
 
@@ -88,11 +92,15 @@ bool leggi_eta(int& eta)
     return text_io::peek_byte(console_in) != text_io::end_of_input;
 }
 
-// A new record taken down from the console; none when the input ends
-// before the record is complete.
-std::unique_ptr<persona> registra()
+// A new record taken down from the console; none when memory for it can't
+// be had (then `memoria_esaurita` is set) or when the input ends before the
+// record is complete.
+std::unique_ptr<persona> registra(bool& memoria_esaurita)
 {
     std::unique_ptr<persona> nuova = crea_persona();
+    memoria_esaurita = nuova == nullptr;
+    if (memoria_esaurita)
+        return nullptr;
     write_text(console_out, "Inserire il nome (max 20 car.)\n");
     if (!leggi_parola(nuova->nome))
         return nullptr;
@@ -121,24 +129,31 @@ risposta chiedi_altro_record()
     }
 }
 
-// Records until the final n, in the order of entry; at the end of input,
-// the ones that are complete, and `input_finito` is set.
-std::unique_ptr<persona> prendi_elenco(bool& input_finito)
+// Records until the final n, in the order of entry; when the input ends,
+// a read fails or memory runs out first, the ones that are complete.
+// `motivo` says which way it stopped.
+std::unique_ptr<persona> prendi_elenco(fine_elenco& motivo)
 {
-    std::unique_ptr<persona> primo = registra();
+    bool memoria_esaurita = false;
+    std::unique_ptr<persona> primo = registra(memoria_esaurita);
     persona* ultimo = primo.get();
     risposta scelta = primo != nullptr ? chiedi_altro_record() : risposta::fine_input;
     while (scelta == risposta::si) {
-        std::unique_ptr<persona> nuova = registra();
-        if (nuova == nullptr) {
-            scelta = risposta::fine_input;
+        std::unique_ptr<persona> nuova = registra(memoria_esaurita);
+        if (nuova == nullptr)
             break;
-        }
         ultimo->successivo = std::move(nuova);
         ultimo = ultimo->successivo.get();
         scelta = chiedi_altro_record();
     }
-    input_finito = scelta == risposta::fine_input;
+    if (scelta == risposta::no)
+        motivo = fine_elenco::risposta_no;
+    else if (memoria_esaurita)
+        motivo = fine_elenco::memoria_esaurita;
+    else if (console_in.read_error)
+        motivo = fine_elenco::errore_input;
+    else
+        motivo = fine_elenco::fine_input;
     return primo;
 }
 
@@ -157,29 +172,66 @@ void stampa(text_io::Output& file, const persona* primo)
     }
 }
 
+// A console line that names the list file.
+void scrivi_messaggio(std::string_view prima, const char* nome_file, std::string_view dopo)
+{
+    write_text(console_out, prima);
+    write_text(console_out, nome_file);
+    write_text(console_out, dopo);
+}
+
+// Set aside when the program starts, not when the list is saved: the save
+// must work also once memory has run out.
+text_io::Output file_elenco;
+
 // Writes the list to the file, created or emptied only now. When the file
-// can't be had, the list goes to the console instead, so nothing typed is
-// lost. True when the file holds the whole list.
+// can't be created or written, the list goes to the console as well, so
+// nothing typed is lost. True when the file holds the whole list.
 bool salva_elenco(const char* nome_file, const persona* primo)
 {
     const int fd = ::open(nome_file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
-        write_text(console_out, "Errore: impossibile creare il file ");
-        write_text(console_out, nome_file);
-        write_text(console_out, ", ecco l'elenco:\n");
+        scrivi_messaggio("Errore: impossibile creare il file ", nome_file, ", ecco l'elenco:\n");
         stampa(console_out, primo);
         return false;
     }
-    text_io::Output file{.fd = fd};
-    stampa(file, primo);
-    // A full disk shows only when the last bytes go out or the file is closed.
-    if (!text_io::close_output(file)) {
-        write_text(console_out, "Errore: scrittura del file ");
-        write_text(console_out, nome_file);
-        write_text(console_out, " non riuscita.\n");
+    file_elenco.fd = fd;
+    stampa(file_elenco, primo);
+    // A write that fails (a full disk, say) shows when the file is closed;
+    // the writes after it are dropped.
+    if (!text_io::close_output(file_elenco)) {
+        scrivi_messaggio("Errore: scrittura del file ", nome_file, " non riuscita, ecco l'elenco:\n");
+        stampa(console_out, primo);
         return false;
     }
     return true;
+}
+
+// What the console says once the list is saved, up to the file name.
+std::string_view conferma(fine_elenco motivo)
+{
+    switch (motivo) {
+    case fine_elenco::risposta_no:
+        return "Elenco dei record memorizzato nel file ";
+    case fine_elenco::fine_input:
+        return "Fine dell'input: i record completi sono stati memorizzati nel file ";
+    case fine_elenco::errore_input:
+        return "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file ";
+    case fine_elenco::memoria_esaurita:
+        return "Errore: memoria insufficiente; i record completi sono stati memorizzati nel file ";
+    }
+    return {};
+}
+
+// What the console says when not even the first record is complete; a no
+// can't come before it.
+std::string_view nessun_record(fine_elenco motivo)
+{
+    if (motivo == fine_elenco::memoria_esaurita)
+        return "Errore: memoria insufficiente.\n";
+    if (motivo == fine_elenco::errore_input)
+        return "Errore nella lettura dell'input: nessun record completo da memorizzare.\n";
+    return "Fine dell'input: nessun record completo da memorizzare.\n";
 }
 
 // One record at a time: the first record's destructor would release the
@@ -200,25 +252,19 @@ int main(int argc, char* argv[])
         mostra_uso();
     const char* nome_file = argv[1];
 
-    bool input_finito = false;
-    std::unique_ptr<persona> primo = prendi_elenco(input_finito);
+    fine_elenco motivo = fine_elenco::risposta_no;
+    std::unique_ptr<persona> primo = prendi_elenco(motivo);
     if (primo == nullptr) {
-        write_text(console_out, "Fine dell'input: nessun record completo da memorizzare.\n");
+        write_text(console_out, nessun_record(motivo));
         termina_con_errore();
     }
 
     const bool salvato = salva_elenco(nome_file, primo.get());
-    if (salvato && input_finito) {
-        write_text(console_out, "Fine dell'input: i record completi sono stati memorizzati nel file ");
-        write_text(console_out, nome_file);
-        write_text(console_out, " \n");
-    } else if (salvato) {
-        write_text(console_out, "Elenco dei record memorizzato nel file ");
-        write_text(console_out, nome_file);
-        write_text(console_out, " \n");
-    }
+    if (salvato)
+        scrivi_messaggio(conferma(motivo), nome_file, " \n");
     libera_elenco(primo);
 
     const bool console_scritta = text_io::close_output(console_out);
-    return salvato && !input_finito && console_scritta ? EXIT_SUCCESS : EXIT_FAILURE;
+    const bool completo = salvato && motivo == fine_elenco::risposta_no;
+    return completo && console_scritta ? EXIT_SUCCESS : EXIT_FAILURE;
 }

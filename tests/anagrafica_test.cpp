@@ -1,5 +1,7 @@
 // anagrafica.x: records taken down from the console, written as a list
 // file only after the final n.
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "program_run.hpp"
@@ -88,6 +90,13 @@ const std::vector<Case> cases = {
      {{"elenco.txt", elenco(luca)}}},
     {"ExistingFileReplaced", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco(luca)}}, {"elenco.txt"}, vecchio},
+    {"LongerExistingFileEmptiedFirst", "Luca\nNeri\n41\nn\n",
+     record_prompts + question + conferma("elenco.txt"), 0, {{"elenco.txt", elenco(luca)}}, {"elenco.txt"},
+     {{"elenco.txt", ripeti("un vecchio elenco assai lungo\n", 100)}}},
+    // Every white space byte ends a word, byte 255 is a letter like any other.
+    {"WordsEndedByEveryWhiteSpace", "\v\fLu\xff" "ca\vNe\x7fri\f41\r\t\fn\n",
+     record_prompts + question + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Lu\xff" "ca", "Ne\x7fri", 41}})}}},
     {"TwentyCharacterFields", "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
      record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
@@ -176,9 +185,13 @@ const std::vector<Case> cases = {
      record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca), 1,
      {{"sub/altro.txt", "x"}}, {"sub"}, {{"sub/altro.txt", "x"}}},
     {"FullDisk", "Luca\nNeri\n41\nn\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"/dev/full"}},
     {"FullDiskAtTheEndOfInput", "Luca\nNeri\n41\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita.\n", 1, {}, {"/dev/full"}},
+     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
+         elenco(luca),
+     1, {}, {"/dev/full"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -338,6 +351,45 @@ TEST(AnagraficaList, HundredThousandRecords)
     EXPECT_BYTES("", result.err);
 }
 
+// Releasing the list one record at a time needs no stack: a million
+// records under the usual 8 MiB, with the console sent to a file.
+TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
+{
+    constexpr int count = 1'000'000;
+    const std::string record = "nome = a\ncognome = b\neta' = 1\n*******************\n";
+    std::string input;
+    std::string list = "Elenco dei record memorizzati \n*******************\n";
+    input.reserve(8 * count);
+    list.reserve(list.size() + record.size() * count);
+    for (int i = 0; i < count; ++i) {
+        input += i + 1 < count ? "a b 1 s " : "a b 1 n\n";
+        list += record;
+    }
+    ScratchFolder console_folder;
+    const std::filesystem::path console = console_folder.path / "console.txt";
+    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
+                                                         .input = input,
+                                                         .output_path = console.string(),
+                                                         .stack_limit = rlim_t{8} << 20,
+                                                         .timeout = 300s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
+    ASSERT_TRUE(result.files.contains("elenco.txt"));
+    EXPECT_BYTES(list, result.files.at("elenco.txt"));
+
+    // A million prompts: the size, and the last record's dialogue.
+    const std::string last = record_prompts + question + conferma("elenco.txt");
+    ASSERT_EQ(std::filesystem::file_size(console),
+              (record_prompts.size() + question.size()) * (count - 1) + last.size());
+    std::ifstream file(console, std::ios::binary);
+    file.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end);
+    std::string tail(last.size(), '\0');
+    file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_BYTES(last, tail);
+    EXPECT_BYTES("", result.err);
+}
+
 // The record as the program lays it out: two 21-byte texts, an int, a link.
 struct persona_layout {
     char nome[21];
@@ -346,6 +398,8 @@ struct persona_layout {
     std::unique_ptr<persona_layout> successivo;
 };
 
+// Memory runs out for the third record: the two before it are saved, in
+// place of the old list, before the program says why it stops.
 TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
 {
     if (address_sanitizer_build)
@@ -353,13 +407,15 @@ TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
     const Outcome result =
         run(program("anagrafica.x"),
             {.args = {"elenco.txt"},
-             .input = "Luca\nNeri\n41\nn\n",
+             .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\ns\nUgo\nPoli\n3\nn\n",
              .files = vecchio,
              .environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
-                             "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout))}});
-    EXPECT_BYTES("Errore: memoria insufficiente.\n", result.out);
+                             "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout)), "FAIL_MALLOC_SPARE=2"}});
+    EXPECT_BYTES(record_prompts + question + record_prompts + question +
+                     "Errore: memoria insufficiente; i record completi sono stati memorizzati nel file elenco.txt \n",
+                 result.out);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.files, vecchio);
+    EXPECT_EQ(result.files, (Files{{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}})}}));
     EXPECT_BYTES("", result.err);
 }
 

@@ -1,8 +1,9 @@
 // Every program against a hostile environment: output files and standard
-// output that cannot be written, standard input that is closed or ends in
-// the middle of an answer, memory that cannot be had, and very large
-// inputs. Each run must end, with nothing on standard error, with the
-// messages the programs give for it and with a status that tells the truth.
+// output that cannot be written, standard input that is closed, ends in
+// the middle of an answer or cannot be read, a source that cannot be read,
+// memory that cannot be had, and very large inputs. Each run must end,
+// with nothing on standard error, with the messages the programs give for
+// it and with a status that tells the truth.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,27 @@ std::string record(const std::string& nome, const std::string& cognome, int eta)
 
 const std::string luca = record("Luca", "Neri", 41);
 
+// `count` records typed one after another, the last one answered with n.
+struct TypedRecords {
+    std::string input;
+    std::string dialogue;  // the console up to the last question
+    std::string list;      // the list file
+};
+
+TypedRecords typed_records(int count)
+{
+    TypedRecords typed;
+    std::vector<std::string> blocks;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        typed.input += "nome" + n + " cognome" + n + " " + n + (i + 1 < count ? " s\n" : " n\n");
+        typed.dialogue += record_prompts + question;
+        blocks.push_back(record("nome" + n, "cognome" + n, i));
+    }
+    typed.list = record_list(blocks);
+    return typed;
+}
+
 std::string cannot_create(const std::string& file)
 {
     return "Errore: impossibile creare il file " + file + ".\n";
@@ -56,6 +78,11 @@ std::string cannot_create(const std::string& file)
 std::string cannot_write(const std::string& file)
 {
     return "Errore: scrittura del file " + file + " non riuscita.\n";
+}
+
+std::string list_not_written(const std::string& file)
+{
+    return "Errore: scrittura del file " + file + " non riuscita, ecco l'elenco:\n";
 }
 
 const std::string stringa_output =
@@ -130,6 +157,12 @@ TEST_P(Fault, EndsAsTheTableSays)
 
 const std::string luca_input = "Luca\nNeri\n41\nn\n";
 const std::string luca_dialogue = record_prompts + question;
+const Files old_list = {{"elenco.txt", "vecchio\n"}};
+
+// A list longer than the buffer of the file, so that a write fails before
+// the file is closed, and the size at which writes to it fail.
+const TypedRecords long_list = typed_records(2000);
+constexpr rlim_t list_file_limit = 4096;
 
 // Output files that cannot be written: one Italian line, status 1, and no
 // completion message. anagrafica shows the list instead, so nothing is lost.
@@ -161,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                 record_list({luca}),
             1, Files{}, false, true},
         Row{"anagrafica_full_device", "anagrafica.x", {.args = {"/dev/full"}, .input = luca_input},
-            luca_dialogue + cannot_write("/dev/full"), 1, Files{}}),
+            luca_dialogue + list_not_written("/dev/full") + record_list({luca}), 1, Files{}},
+        Row{"anagrafica_file_size_limit", "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = long_list.input, .files = old_list, .file_size_limit = list_file_limit},
+            long_list.dialogue + list_not_written("elenco.txt") + long_list.list, 1,
+            Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}}}),
     row_name);
 
 // Standard output that fails: closed, or a full device. Every program ends,
@@ -275,9 +312,50 @@ INSTANTIATE_TEST_SUITE_P(
             0, Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}}}),
     row_name);
 
+// Reads that fail, which is not the end of input: a folder as standard
+// input or as the source, a file whose read fails (the memory of a process
+// at address 0), and a connection reset once the input is read. No file
+// that existed is changed.
+const Files old_values = {{"valori.txt", "vecchio\n"}};
+const Files source_and_copy = {{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}};
+const std::string input_error = "Errore nella lettura dell'input.\n";
+const std::string read_error_no_record = "Errore nella lettura dell'input: nessun record completo da memorizzare.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FailingRead, Fault,
+    ::testing::Values(
+        Row{"genvalori_input_folder", "genvalori.x", {.args = {"valori.txt"}, .input_path = "/", .files = old_values},
+            genvalori_prompt + input_error, 1, old_values},
+        Row{"valmedio_input_folder", "valmedio.x",
+            {.args = {"sorgente.txt", "copia.txt"}, .input_path = "/", .files = source_and_copy},
+            valmedio_prompt + input_error, 1, source_and_copy},
+        Row{"valmedio_source_folder", "valmedio.x",
+            {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
+            valmedio_prompt + "Errore nell'apertura. File non trovato.\n", 1, source_and_copy},
+        Row{"valmedio_source_read_error", "valmedio.x",
+            {.args = {"/proc/self/mem", "copia.txt"}, .input = "3\n", .files = source_and_copy},
+            valmedio_prompt + "Errore nella lettura del file.\n", 1, source_and_copy},
+        Row{"anagrafica_input_folder", "anagrafica.x", {.args = {"elenco.txt"}, .input_path = "/", .files = old_list},
+            name_prompt + read_error_no_record, 1, old_list},
+        Row{"anagrafica_input_reset", "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna", .reset_input = true, .files = old_list},
+            luca_dialogue + name_prompt + surname_prompt +
+                "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
+            1, Files{{"elenco.txt", record_list({luca})}}}),
+    row_name);
+
 // Memory that cannot be had. The address-space limits leave room for the
 // program itself but not for what the input asks.
 constexpr rlim_t small_address_space = 256u << 20;
+
+// Memory for no record, or for the first one only (a record takes 56 bytes).
+const std::vector<std::string> no_record_memory = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
+                                                   "FAIL_MALLOC_SIZE=56"};
+const std::vector<std::string> one_record_memory = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
+                                                    "FAIL_MALLOC_SIZE=56", "FAIL_MALLOC_SPARE=1"};
+const std::string second_record = "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\nn\n";
+const std::string memory_saved =
+    "Errore: memoria insufficiente; i record completi sono stati memorizzati nel file elenco.txt \n";
 
 INSTANTIATE_TEST_SUITE_P(
     ExhaustedMemory, Fault,
@@ -295,9 +373,14 @@ INSTANTIATE_TEST_SUITE_P(
             valmedio_prompt + "Errore: memoria insufficiente per 2147483647 valori.\n", 1, Files{}, false, false,
             true},
         Row{"anagrafica_first_record", "anagrafica.x",
-            {.args = {"elenco.txt"}, .input = luca_input,
-             .environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so", "FAIL_MALLOC_SIZE=56"}},
-            "Errore: memoria insufficiente.\n", 1, Files{}, false, false, true}),
+            {.args = {"elenco.txt"}, .input = luca_input, .files = old_list, .environment = no_record_memory},
+            "Errore: memoria insufficiente.\n", 1, old_list, false, false, true},
+        Row{"anagrafica_second_record", "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = second_record, .files = old_list, .environment = one_record_memory},
+            luca_dialogue + memory_saved, 1, Files{{"elenco.txt", record_list({luca})}}, false, false, true},
+        Row{"anagrafica_second_record_full_device", "anagrafica.x",
+            {.args = {"/dev/full"}, .input = second_record, .environment = one_record_memory},
+            luca_dialogue + list_not_written("/dev/full") + record_list({luca}), 1, Files{}, false, false, true}),
     row_name);
 
 // A row that cannot be had is named by its index; which row that is depends
@@ -317,8 +400,8 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
     EXPECT_BYTES("", result.err);
 }
 
-// A long list under a limit: the records taken down until then are lost to
-// the failure, but the program says why and fails.
+// A long list under a limit: when memory runs out, the records taken down
+// until then are saved, and the program says why it stops.
 TEST(FaultMemory, AnagraficaLongListUnderALimit)
 {
     if (address_sanitizer_build)
@@ -330,18 +413,28 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
     const fs::path console = folder.path / "console.txt";
     const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
                                                           .input = input,
+                                                          .files = old_list,
                                                           .folder = folder.path,
                                                           .output_path = console.string(),
                                                           .address_space_limit = 32u << 20,
                                                           .timeout = 120s});
     std::ifstream file(console, std::ios::binary);
     const std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string message = "Errore: memoria insufficiente.\n";
-    ASSERT_GE(out.size(), message.size());
-    EXPECT_BYTES(message, out.substr(out.size() - message.size()));
+    const std::string one_record = record_prompts + question;
+    ASSERT_GE(out.size(), memory_saved.size());
+    const std::size_t records = (out.size() - memory_saved.size()) / one_record.size();
+    ASSERT_GT(records, 1000u) << "memory ran out too early to tell";
+    std::string dialogue;
+    std::vector<std::string> blocks;
+    for (std::size_t i = 0; i < records; ++i) {
+        dialogue += one_record;
+        blocks.push_back(record("a", "b", 1));
+    }
+    EXPECT_BYTES(dialogue + memory_saved, out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.files.count("elenco.txt"), 0u);
+    ASSERT_EQ(result.files.count("elenco.txt"), 1u);
+    EXPECT_BYTES(record_list(blocks), result.files.at("elenco.txt"));
     EXPECT_BYTES("", result.err);
 }
 

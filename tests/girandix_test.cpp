@@ -1,8 +1,8 @@
 // girandix.x: the menu loop, the two fills, the printing and the
 // transposition, seen from outside.
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string_view>
 
 #include "program_run.hpp"
@@ -235,52 +235,174 @@ TEST(GirandixDialogue, PipesShowEveryPromptBeforeWaiting)
     EXPECT_BYTES("", result.err);
 }
 
-// The text between `from` and the next `to`.
-std::string between(const std::string& text, const std::string& from, const std::string& to)
+// A square matrix as the test expects it, kept row by row.
+struct Square {
+    int order;
+    std::vector<int> values;
+};
+
+std::size_t at(const Square& a, int i, int j)
 {
-    const std::size_t start = text.find(from) + from.size();
-    return text.substr(start, text.find(to, start) - start);
+    return static_cast<std::size_t>(i * a.order + j);
 }
 
-std::vector<long long> numbers_in(const std::string& rows)
+// Every element different from every other: row i + 1 in the thousands,
+// column j in the units.
+Square distinct_values(int order)
 {
-    std::istringstream stream(rows);
-    std::vector<long long> numbers;
-    for (long long number = 0; stream >> number;)
-        numbers.push_back(number);
-    return numbers;
+    Square a{order, {}};
+    for (int i = 0; i < order; ++i)
+        for (int j = 0; j < order; ++j)
+            a.values.push_back((i + 1) * 1000 + j);
+    return a;
 }
 
-TEST(GirandixTransposition, TransposingTheTransposeGivesTheMatrixBack)
+Square transpose_of(const Square& a)
 {
-    constexpr std::size_t order = 4;
-    const Outcome first = run(program("girandix.x"), {.input = "2 4 -100000 0"});
-    const std::string input_rows = between(first.out, "A :\n", "\nTRASPOSTA");
-    const std::string transposed_rows = between(first.out, "A:\n\n", "\n*");
-    const std::vector<long long> a = numbers_in(input_rows);
-    const std::vector<long long> t = numbers_in(transposed_rows);
-    ASSERT_EQ(a.size(), order * order);
-    ASSERT_EQ(t.size(), order * order);
-    for (std::size_t i = 0; i < order; ++i)
-        for (std::size_t j = 0; j < order; ++j)
-            EXPECT_EQ(t[i * order + j], a[j * order + i]) << i << "," << j;
-
-    const Outcome second = run(program("girandix.x"), {.input = "1 4 " + transposed_rows + " 0"});
-    EXPECT_BYTES(input_rows, between(second.out, "A:\n\n", "\n*"));
-    EXPECT_EQ(second.exit_status, 0);
-    EXPECT_BYTES("", first.err + second.err);
+    Square t{a.order, std::vector<int>(a.values.size())};
+    for (int i = 0; i < a.order; ++i)
+        for (int j = 0; j < a.order; ++j)
+            t.values[at(t, j, i)] = a.values[at(a, i, j)];
+    return t;
 }
 
-TEST(GirandixRandom, SameAnswersGiveTheSameMatricesInANewRun)
+// The rows as the program prints them: each element right-aligned in five
+// columns and followed by a blank.
+std::string rows_of(const Square& a)
 {
-    const harness::Run how{.input = "2 3 1000 2 3 1000 0"};
-    const Outcome first = run(program("girandix.x"), how);
-    const Outcome second = run(program("girandix.x"), how);
-    EXPECT_BYTES(first.out, second.out);
-    // Within one run the second pass goes on with the sequence.
-    const std::string later = first.out.substr(first.out.find("TRASPOSTA"));
-    EXPECT_NE(between(first.out, "A :\n", "\nTRASPOSTA"), between(later, "A :\n", "\nTRASPOSTA"));
-    EXPECT_BYTES("", first.err + second.err);
+    std::string rows;
+    for (int i = 0; i < a.order; ++i) {
+        for (int j = 0; j < a.order; ++j) {
+            char field[16];
+            std::snprintf(field, sizeof field, "%5d ", a.values[at(a, i, j)]);
+            rows += field;
+        }
+        rows += '\n';
+    }
+    return rows;
+}
+
+std::string typed(const Square& a)
+{
+    std::string answers;
+    for (const int value : a.values)
+        answers += std::to_string(value) + " ";
+    return answers;
+}
+
+std::string hand_pass(const Square& a)
+{
+    return hand_pass(a.order, rows_of(a), rows_of(transpose_of(a)));
+}
+
+// The matrix is transposed in tiles of 64 x 64: orders that end on a tile
+// edge, just past one and well past one, where the last tiles are not square.
+class GirandixTransposition : public ::testing::TestWithParam<int> {};
+
+TEST_P(GirandixTransposition, EveryElementMovesToItsMirror)
+{
+    const Square a = distinct_values(GetParam());
+    const Outcome result =
+        run(program("girandix.x"), {.input = "1 " + std::to_string(a.order) + " " + typed(a) + "0"});
+    EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossTileEdges, GirandixTransposition, ::testing::Values(63, 64, 65, 128, 129, 200),
+                         [](const auto& info) { return "Order" + std::to_string(info.param); });
+
+// A new matrix may be given the memory of the one before, old values and
+// all: an element whose read fails must still come out 0.
+struct LaterPassCase {
+    const char* name;
+    int first_order;
+    std::string second_answers;  // the second pass's elements, as typed
+    std::vector<int> second_values;
+};
+
+void PrintTo(const LaterPassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GirandixLaterPass : public ::testing::TestWithParam<LaterPassCase> {};
+
+TEST_P(GirandixLaterPass, ElementsWhoseReadFailsAreZero)
+{
+    const LaterPassCase& c = GetParam();
+    const Square first = distinct_values(c.first_order);
+    const Square second{8, c.second_values};
+    const Outcome result = run(program("girandix.x"), {.input = "1 " + std::to_string(first.order) + " " +
+                                                                typed(first) + "1 8 " + c.second_answers});
+    EXPECT_BYTES(menu + hand_pass(first) + menu + hand_pass(second) + menu, result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+std::vector<int> three_then_zeros()
+{
+    std::vector<int> values(64, 0);
+    values[0] = 1;
+    values[1] = 2;
+    values[2] = 3;
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterAFullPass, GirandixLaterPass,
+    ::testing::Values(LaterPassCase{"InputEndsAfterThreeOfTheSameOrder", 8, "1 2 3", three_then_zeros()},
+                      LaterPassCase{"WordAfterThreeOfALargerOrder", 9, "1 2 3 otto 4 5", three_then_zeros()}),
+    [](const auto& info) { return info.param.name; });
+
+// The unseeded generator draws the same sequence in every run; with the
+// largest range each element is the draw itself. The expected draws come
+// from this process's own generator, started as an unseeded one is.
+TEST(GirandixRandom, EveryRunDrawsTheUnseededSequence)
+{
+    std::srand(1);
+    Square first{3, {}};
+    for (int k = 0; k < 9; ++k)
+        first.values.push_back(std::rand());
+    Square second{2, {}};  // the sequence goes on: no draw is repeated
+    for (int k = 0; k < 4; ++k)
+        second.values.push_back(std::rand());
+    const std::string expected = menu + random_pass(rows_of(first), rows_of(transpose_of(first))) + menu +
+                                 random_pass(rows_of(second), rows_of(transpose_of(second))) + menu;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Outcome result = run(program("girandix.x"), {.input = "2 3 2147483647 2 2 2147483647 0"});
+        EXPECT_BYTES(expected, result.out) << "run " << attempt + 1;
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_BYTES("", result.err);
+    }
+}
+
+// Numbers beyond 64 bits read as "%d" reads them: clamped to the range of
+// long (never wrapped), then cut to 32 bits; every digit is taken, so the
+// next element reads the next number.
+TEST(GirandixReading, ElementsBeyondSixtyFourBits)
+{
+    const Square a{2, {-1, 0, -1, 7}};
+    const Outcome result =
+        run(program("girandix.x"), {.input = "1 2 18446744073709551617 -18446744073709551617 "
+                                             "99999999999999999999999999999999 7 0"});
+    EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
+}
+
+// On a terminal ^D ends the input for good: what is typed after it is
+// never read, so every later element is 0 and the menu ends the run.
+TEST(GirandixReading, EndOfInputOnATerminalStaysEnded)
+{
+    const std::vector<Step> steps = {
+        {menu, "1\n"}, {order_prompt, "2\n"}, {"[0][0] :", "\x04"}, {"[0][1] :", "7 8 9 0\n"}};
+    const DialogueOutcome result =
+        converse(program("girandix.x"), {.steps = steps, .channel = Channel::terminal, .timeout = 10s});
+    EXPECT_EQ(result.stalled_step, -1);
+    EXPECT_BYTES(menu + hand_pass(Square{2, {0, 0, 0, 0}}) + menu, result.transcript);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
 }
 
 // The numbers of a matrix as printed, in order, compared with the next

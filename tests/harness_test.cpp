@@ -63,6 +63,16 @@ TEST(ProgramRun, ClosedStandardInputIsTheEndOfInput)
     EXPECT_BYTES("Quanti anni hai? \nNessun numero.\n", result.out);
 }
 
+// The shell reports the umask and the stack limit (in KiB) it was started with.
+TEST(ProgramRun, UmaskAndStackLimitOfTheChild)
+{
+    const Outcome result = run("/bin/sh", {.args = {"-c", "umask; ulimit -s"},
+                                           .stack_limit = rlim_t{4} << 20,
+                                           .file_mode_mask = mode_t{027}});
+    EXPECT_BYTES("0027\n4096\n", result.out);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
 TEST(SameBytes, ShowsWhereAndHow)
 {
     const auto verdict = same_bytes("ab c\n", "ab c");

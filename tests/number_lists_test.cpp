@@ -149,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n"},
         AverageRow{"text_right_after_a_value", "12abc 5\n", "2\n", "12\n0\nMedia = 6.000000\n",
                    "Attenzione: letti solo 1 valori su 2; i mancanti valgono 0.\n"},
+        // A sign alone is text that is not a number: reading stops there.
+        AverageRow{"lone_minus_sign", "1 - 5\n", "3\n", "1\n0\n0\nMedia = 0.333333\n",
+                   "Attenzione: letti solo 1 valori su 3; i mancanti valgono 0.\n"},
+        AverageRow{"lone_plus_sign_at_the_end", "1\n2\n+", "3\n", "1\n2\n0\nMedia = 1.000000\n",
+                   "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n"},
         AverageRow{"empty_source", "", "3\n", "0\n0\n0\nMedia = 0.000000\n",
                    "Attenzione: letti solo 0 valori su 3; i mancanti valgono 0.\n"},
         // Read and written across many buffer fills; every partial sum is exact.

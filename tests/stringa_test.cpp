@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "memcheck.hpp"
 #include "program_run.hpp"
 
 namespace {
@@ -111,6 +112,19 @@ TEST_P(StringaFields, WritesTheSevenLines)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.files.at("dati.txt"), row.file);  // read, never written
+}
+
+// Every reversed text ends where it should, whatever the stack held before.
+TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
+{
+    if (const std::string why = memcheck::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const Fields& row = GetParam();
+    const Outcome result =
+        memcheck::run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    EXPECT_BYTES(seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_BYTES("", result.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases),

@@ -52,6 +52,8 @@ bool fill(Input& in)
         if (got < 0 && errno == EINTR)
             continue;
         in.at_end = true;
+        // A closed standard input holds nothing: that is its end, not a failure.
+        in.read_error = got < 0 && errno != EBADF;
         return false;
     }
 }

@@ -20,7 +20,7 @@
 
 namespace text_io {
 
-inline constexpr std::size_t buffer_size = 64 * 1024;
+inline constexpr std::size_t buffer_size = std::size_t{64} * 1024;
 // Bytes past the end of an input buffer that a scan may load, 8 at a time,
 // without ever leaving the array.
 inline constexpr std::size_t scan_margin = 8;
@@ -39,7 +39,8 @@ struct Input {
     Output* prompts = nullptr;  // written out before every wait
     std::size_t next = 0;
     std::size_t end = 0;
-    bool at_end = false;  // end of input or a read error: sticky, as in stdio
+    bool at_end = false;      // end of input or a read error: sticky, as in stdio
+    bool read_error = false;  // set with at_end when it was a read that failed
     char data[buffer_size + scan_margin] = {};
 };
 
@@ -111,7 +112,7 @@ inline std::size_t decimal_length(int value)
 // "00" "01" ... "99": two digits at a time halve the divisions.
 inline constexpr auto digit_pairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         pairs[2 * i] = static_cast<char>('0' + i / 10);
         pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -129,8 +130,8 @@ inline void write_decimal_before(char* end, int value)
         *--end = digit_pairs[pair];
     }
     if (magnitude >= 10) {
-        *--end = digit_pairs[magnitude * 2 + 1];
-        *--end = digit_pairs[magnitude * 2];
+        *--end = digit_pairs[std::size_t{magnitude} * 2 + 1];
+        *--end = digit_pairs[std::size_t{magnitude} * 2];
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }

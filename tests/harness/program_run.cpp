@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,6 +80,20 @@ Pipe make_pipe()
     return {ends[0], ends[1]};
 }
 
+// A connection in place of a pipe. The byte that our end is sent and never
+// reads makes our close a reset: once the program has read what we wrote,
+// its next read fails with ECONNRESET instead of meeting the end of input.
+Pipe make_resetting_connection()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        fail("socketpair");
+    const char unread = 0;
+    if (::write(ends[0], &unread, 1) != 1)
+        fail("write");
+    return {ends[0], ends[1]};
+}
+
 void close_fd(int& fd)
 {
     if (fd >= 0)
@@ -88,7 +104,8 @@ void close_fd(int& fd)
 // Child side: replaces the process with the program; never returns.
 [[noreturn]] void exec_program(const std::string& executable, const std::vector<std::string>& args,
                                const fs::path& folder, const std::vector<std::string>& environment,
-                               std::optional<rlim_t> address_space_limit)
+                               std::optional<rlim_t> address_space_limit,
+                               std::optional<rlim_t> file_size_limit = std::nullopt)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
@@ -97,6 +114,13 @@ void close_fd(int& fd)
     if (address_space_limit) {
         const rlimit limit{*address_space_limit, *address_space_limit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(126);
+    }
+    if (file_size_limit) {
+        // Ignored, the signal lets the write fail instead of killing the program.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*file_size_limit, *file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(126);
     }
     std::vector<char*> argv;
@@ -280,7 +304,10 @@ Outcome run(const std::string& executable, const Run& how)
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
 
-    Pipe in = how.input ? make_pipe() : Pipe{};
+    const bool writes_input = how.input && !how.input_path;
+    Pipe in{};
+    if (writes_input)
+        in = how.reset_input ? make_resetting_connection() : make_pipe();
     Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
     Pipe err = make_pipe();
 
@@ -289,10 +316,16 @@ Outcome run(const std::string& executable, const Run& how)
     if (x.pid < 0)
         fail("fork");
     if (x.pid == 0) {
-        if (how.input)
+        if (how.input_path) {
+            const int fd = ::open(how.input_path->c_str(), O_RDONLY);
+            if (fd < 0)
+                ::_exit(126);
+            ::dup2(fd, STDIN_FILENO);
+        } else if (how.input) {
             ::dup2(in.read_end, STDIN_FILENO);
-        else
+        } else {
             ::close(STDIN_FILENO);
+        }
         if (how.close_output) {
             ::close(STDOUT_FILENO);
         } else if (how.output_path) {
@@ -304,7 +337,14 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        exec_program(started, args, folder.path, how.environment, how.address_space_limit);
+        if (how.file_mode_mask)
+            ::umask(*how.file_mode_mask);
+        if (how.stack_limit) {
+            const rlimit limit{*how.stack_limit, *how.stack_limit};
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+                ::_exit(126);
+        }
+        exec_program(started, args, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
@@ -313,7 +353,7 @@ Outcome run(const std::string& executable, const Run& how)
     x.input = in.write_end;
     x.output = out.read_end;
     x.error = err.read_end;
-    if (how.input) {
+    if (writes_input) {
         x.pending = *how.input;
         x.close_input_when_written = !how.keep_input_open;
         set_nonblocking(x.input);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace harness {
 
@@ -34,12 +35,17 @@ struct ScratchFolder {
 struct Run {
     std::vector<std::string> args{};           // after the program name
     std::optional<std::string> input = "";    // standard input; nullopt: closed
+    std::optional<std::string> input_path{};  // standard input from this path, not `input`
     bool keep_input_open = false;              // the pipe stays open until the program ends
+    bool reset_input = false;  // a connection, not a pipe: once `input` is read, a read fails
     std::map<std::string, std::string> files{};  // created in the working folder first
     std::filesystem::path folder{};            // empty: a fresh folder, removed afterwards
     std::optional<std::string> output_path{};  // standard output to this file, not a pipe
     bool close_output = false;                 // standard output closed
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
+    std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG
+    std::optional<rlim_t> stack_limit{};          // RLIMIT_STACK of the child
+    std::optional<mode_t> file_mode_mask{};       // umask of the child; empty: the test's own
     std::vector<std::string> environment{};    // extra NAME=value entries
     std::chrono::milliseconds timeout = 20s;
     bool measure_memory = false;  // fill Outcome::peak_memory_kib

@@ -1,0 +1,73 @@
+// The files the programs create get the mode that "w" gives a new file:
+// 0666 less the umask.
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "program_run.hpp"
+
+namespace {
+
+using namespace harness;
+
+struct Creation {
+    const char* name;
+    std::string executable;
+    std::vector<std::string> args;
+    std::string input;
+    std::map<std::string, std::string> files;
+    std::string created;
+};
+
+struct ModeCase {
+    Creation creation;
+    mode_t mask;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.creation.name << " under umask " << std::oct << c.mask;
+}
+
+class CreatedFile : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(CreatedFile, HasTheModeLessTheUmask)
+{
+    const Creation& c = GetParam().creation;
+    const mode_t mask = GetParam().mask;
+    ScratchFolder folder;
+    const Outcome result = run(program(c.executable), {.args = c.args,
+                                                       .input = c.input,
+                                                       .files = c.files,
+                                                       .folder = folder.path,
+                                                       .file_mode_mask = mask});
+    EXPECT_EQ(result.exit_status, 0);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder.path / c.created).c_str(), &status), 0) << c.created;
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << std::oct << (status.st_mode & 07777);
+    EXPECT_BYTES("", result.err);
+}
+
+const std::vector<Creation> creations = {
+    {"Genvalori", "genvalori.x", {"valori.txt"}, "3\n", {}, "valori.txt"},
+    {"Valmedio", "valmedio.x", {"valori.txt", "media.txt"}, "3\n", {{"valori.txt", "0\n1\n2\n"}},
+     "media.txt"},
+    {"Anagrafica", "anagrafica.x", {"elenco.txt"}, "Luca\nNeri\n41\nn\n", {}, "elenco.txt"},
+};
+
+std::vector<ModeCase> mode_cases()
+{
+    std::vector<ModeCase> cases;
+    for (const Creation& c : creations)
+        for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}})
+            cases.push_back({c, mask});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CreatedFile, ::testing::ValuesIn(mode_cases()), [](const auto& info) {
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(info.param.mask));
+    return std::string(info.param.creation.name) + "Umask" + mask;
+});
+
+}  // namespace
