@@ -115,7 +115,10 @@ int estrai()
     struct Generatore {
         alignas(std::int32_t) char stato[128];
         random_data dati{};  // initstate_r reads the old state first: it must start empty
-        Generatore() { initstate_r(1, stato, sizeof stato, &dati); }
+        Generatore()
+        {
+            initstate_r(1, stato, sizeof stato, &dati);
+        }
     };
     static Generatore generatore;
     std::int32_t estratto = 0;

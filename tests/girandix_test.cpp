@@ -421,7 +421,8 @@ std::size_t expect_draws(std::string_view rows)
         const auto [after, error] = std::from_chars(next, end, shown);
         const int drawn = std::rand();
         if (error != std::errc() || shown != drawn) {
-            ADD_FAILURE() << "element " << count << " is " << std::string_view(next, 12) << ", rand gives " << drawn;
+            ADD_FAILURE() << "element " << count << " is " << std::string_view(next, 12) << ", rand gives "
+                          << drawn;
             return count;
         }
         next = after;

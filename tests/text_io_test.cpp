@@ -2,11 +2,12 @@
 // inputs must give the same results, leave the same bytes unread and fail
 // in the same places, also when the input arrives in pieces. And the
 // writing against the C library's "%d" and "%<width>d".
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -276,7 +277,8 @@ TEST(ReadInt, DigitsAcrossAWordMatchTheCLibrary)
     const std::string digits = "12345678901234567890123";
     for (std::size_t length = 1; length <= digits.size(); ++length)
         for (const std::string& sign : std::vector<std::string>{"", "-", "+"})
-            for (const std::string& ending : std::vector<std::string>{"", " ", "\n7", "x", "\xff", std::string(1, '\0'), "-1"})
+            for (const std::string& ending :
+                 std::vector<std::string>{"", " ", "\n7", "x", "\xff", std::string(1, '\0'), "-1"})
                 for (std::size_t blanks = 0; blanks < 8; ++blanks)
                     expect_same(std::string(blanks, ' ') + sign + digits.substr(0, length) + ending, "ddc");
 }
@@ -334,8 +336,11 @@ std::string trace_of_reads_until_failure(const std::string& bytes, std::size_t c
     const std::string all = trace_with_c_library(bytes, std::string(count, 'd'));
     const std::size_t failed = all.find("fail ");
     std::string script(count, 'd');
-    if (failed != std::string::npos)
-        script.resize(static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(failed), ' ')) + 1);
+    if (failed != std::string::npos) {
+        // The reads that succeeded, each noted with one blank, and the one that failed.
+        const std::string_view before = std::string_view(all).substr(0, failed);
+        script.resize(static_cast<std::size_t>(std::count(before.begin(), before.end(), ' ')) + 1);
+    }
     return trace_with_c_library(bytes, script + "ccc");
 }
 
@@ -436,10 +441,9 @@ TEST(Write, NumbersAndTextsMatchTheCLibrary)
 // Fields at the edges of the short ones: 4 characters, 8 digits, the widest
 // field set at once, each at every place near the end of the buffer; and
 // the same values written in runs.
-const std::vector<int> short_field_edges = {0,        -1,        9,         -9,        999,       -999,
-                                            1000,     -1000,     9999,      -9999,     10000,     9999999,
-                                            -9999999, 10000000,  99999999,  -99999999, 100000000, 2147483647,
-                                            -2147483647 - 1};
+const std::vector<int> short_field_edges = {
+    0,     -1,      9,        -9,       999,      -999,      1000,      -1000,      9999,           -9999,
+    10000, 9999999, -9999999, 10000000, 99999999, -99999999, 100000000, 2147483647, -2147483647 - 1};
 const std::vector<int> short_field_widths = {-1, 0, 1, 3, 4, 5, 7, 8, 9, 11, 15, 16, 17};
 
 TEST(Write, ShortFieldsMatchTheCLibrary)
@@ -464,7 +468,8 @@ TEST(Write, RunsMatchTheCLibrary)
             std::string expected;
             for (const int value : values) {
                 char field[32];
-                const int length = std::snprintf(field, sizeof field, "%*d%c", width < 0 ? 0 : width, value, after);
+                const int length =
+                    std::snprintf(field, sizeof field, "%*d%c", width < 0 ? 0 : width, value, after);
                 expected.append(field, static_cast<std::size_t>(length));
             }
 

@@ -208,7 +208,8 @@ inline char* put_short_field(char* field, int value, int width)
     const int length = static_cast<int>(decimal_length(value));
     char* const end = field + (width > length ? width : length);
     const bool negative = value < 0;
-    const auto magnitude = negative ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const auto magnitude =
+        negative ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if (words_in_byte_order && magnitude < 100'000'000) {
         // The digits moved down to the lowest bytes and stored with one
         // 8-byte store; the bytes past them are overwritten by what comes next.
@@ -281,7 +282,8 @@ inline const char* scan_int(const char* next, const char* end, int& value)
         // buffer keeps it inside the array.
         std::ptrdiff_t group = (count - 1) % 8 + 1;
         for (const char* at = digits; at < next; at += group, group = 8)
-            magnitude = magnitude * powers_of_ten[static_cast<std::size_t>(group)] + value_of_digits(at, group);
+            magnitude =
+                magnitude * powers_of_ten[static_cast<std::size_t>(group)] + value_of_digits(at, group);
     } else {
         for (const char* at = digits; at < next; ++at)
             magnitude = magnitude * 10 + static_cast<std::uint64_t>(*at - '0');
@@ -319,7 +321,8 @@ inline void write_int_padded(Output& out, int value, int width)
         detail::write_int_padded_slowly(out, value, width);
         return;
     }
-    out.used = static_cast<std::size_t>(detail::put_short_field(out.data + out.used, value, width) - out.data);
+    out.used =
+        static_cast<std::size_t>(detail::put_short_field(out.data + out.used, value, width) - out.data);
 }
 
 inline void write_ints(Output& out, std::span<const int> values, int width, char after)
