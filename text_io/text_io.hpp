@@ -237,7 +237,7 @@ inline bool is_digit(char byte)
 // The number made by the `count` digits at `digits`, 1 to 8 of them. The 8
 // bytes from there are taken as one word, the first byte the lowest, and
 // worked on side by side in its lanes; the bytes past the digits drop out.
-inline std::uint64_t value_of_digits(const char* digits, std::ptrdiff_t count)
+inline std::uint64_t value_of_digits(const char* digits, std::size_t count)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, digits, sizeof word);
@@ -270,8 +270,8 @@ inline const char* scan_int(const char* next, const char* end, int& value)
     const char* const digits = next;
     while (is_digit(*next))
         ++next;
-    const std::ptrdiff_t count = next - digits;
-    constexpr std::ptrdiff_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
+    const auto count = static_cast<std::size_t>(next - digits);
+    constexpr std::size_t safe_digits = 18;  // 10^18 - 1 < LONG_MAX
     if (count == 0 || next == end || count > safe_digits)
         return nullptr;
 
@@ -280,10 +280,9 @@ inline const char* scan_int(const char* next, const char* end, int& value)
         // 8 digits at a time, the first group the short one. An 8-byte load
         // reaches at most 7 bytes past the digits, and the margin after the
         // buffer keeps it inside the array.
-        std::ptrdiff_t group = (count - 1) % 8 + 1;
+        std::size_t group = (count - 1) % 8 + 1;
         for (const char* at = digits; at < next; at += group, group = 8)
-            magnitude =
-                magnitude * powers_of_ten[static_cast<std::size_t>(group)] + value_of_digits(at, group);
+            magnitude = magnitude * powers_of_ten[group] + value_of_digits(at, group);
     } else {
         for (const char* at = digits; at < next; ++at)
             magnitude = magnitude * 10 + static_cast<std::uint64_t>(*at - '0');
