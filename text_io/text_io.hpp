@@ -20,7 +20,10 @@
 
 namespace text_io {
 
-inline constexpr std::size_t buffer_size = std::size_t{64} * 1024;
+// Each write to a file costs the system a fixed amount besides its bytes:
+// blocks of 256 KiB write a random pass of order 3000 a tenth faster than
+// blocks of 64 KiB, and larger ones gain little more.
+inline constexpr std::size_t buffer_size = std::size_t{256} * 1024;
 // Bytes past the end of an input buffer that a scan may load, 8 at a time,
 // without ever leaving the array.
 inline constexpr std::size_t scan_margin = 8;
