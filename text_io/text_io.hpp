@@ -171,32 +171,14 @@ inline constexpr bool words_in_byte_order = std::endian::native == std::endian::
 // The usual field goes straight into the buffer: no wider than
 // `most_blanks`, it is set to blanks with one store of that size, then
 // takes its sign and digits. The blanks past the field are overwritten by
-// what comes next. Its room has 8 bytes more: for the 8-byte store of the
-// digits, which may go past the field, and for a byte after the field.
+// what comes next. Its room has one byte more, for a byte after it.
 inline constexpr int most_blanks = 16;
 static_assert(most_blanks >= static_cast<int>(sizeof "-2147483648" - 1), "every int fits the field");
-inline constexpr std::size_t room_for_short_field = most_blanks + 8;
+inline constexpr std::size_t room_for_short_field = most_blanks + 1;
 
 inline bool has_room_for_short_field(const Output& out, std::size_t used, int width)
 {
     return width <= most_blanks && sizeof out.data - used >= room_for_short_field;
-}
-
-// The decimal digits of a magnitude below 10^8, one a byte, the first in
-// the lowest byte: an 8-digit number with leading zeros, worked out side by
-// side in the lanes of one word.
-inline std::uint64_t eight_digits(std::uint32_t magnitude)
-{
-    // The upper four digits in the low 32 bits, the lower four in the high 32.
-    std::uint64_t lanes = magnitude / 10000 | std::uint64_t{magnitude % 10000} << 32;
-    // Each 32-bit lane x < 10000 becomes x / 100 in its low 16 bits and
-    // x % 100 in its high 16 (x * 10486 >> 20 is x / 100 for such x).
-    const std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007F'0000007F;
-    lanes = (lanes - hundreds * 100) << 16 | hundreds;
-    // Each 16-bit lane y < 100 becomes y / 10 in its low byte and y % 10 in
-    // its high byte (y * 103 >> 10 is y / 10 for such y).
-    const std::uint64_t tens = (lanes * 103 >> 10) & 0x000F000F'000F000F;
-    return (lanes - tens * 10) << 8 | tens;
 }
 
 // Puts the field at `field`, which has room for it, and returns its end.
@@ -210,21 +192,7 @@ inline char* put_short_field(char* field, int value, int width)
     }
     const int length = static_cast<int>(decimal_length(value));
     char* const end = field + (width > length ? width : length);
-    const bool negative = value < 0;
-    const auto magnitude =
-        negative ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    if (words_in_byte_order && magnitude < 100'000'000) {
-        // The digits moved down to the lowest bytes and stored with one
-        // 8-byte store; the bytes past them are overwritten by what comes next.
-        const int digits = negative ? length - 1 : length;
-        const std::uint64_t text = (eight_digits(magnitude) + 0x30303030'30303030) >> (8 * (8 - digits));
-        char* const first = end - digits;
-        std::memcpy(first, &text, sizeof text);
-        if (negative)
-            first[-1] = '-';
-    } else {
-        write_decimal_before(end, value);
-    }
+    write_decimal_before(end, value);
     return end;
 }
 
