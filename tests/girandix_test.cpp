@@ -301,6 +301,8 @@ TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     const Outcome result =
         run(program("girandix.x"), {.input = GetParam().input, .address_space_limit = address_space});
     EXPECT_BYTES(GetParam().expected, result.out);
@@ -331,6 +333,8 @@ TEST(GirandixMemory, EveryMatrixIsReleased)
     // The sanitizer build checks this with LeakSanitizer in every run.
     if (address_sanitizer_build)
         GTEST_SKIP() << "valgrind does not run sanitized programs";
+    if (through_emulator())
+        GTEST_SKIP() << "valgrind does not run the programs of another machine";
     const std::string valgrind = "/usr/bin/valgrind";
     if (!std::filesystem::exists(valgrind))
         GTEST_SKIP() << "valgrind is not installed";

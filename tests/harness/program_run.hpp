@@ -98,6 +98,10 @@ std::string escaped(std::string_view bytes);
 
 bool running_as_root();
 
+// The programs are of another machine and run under its emulator, whose own
+// mappings count against any memory limit or peak a test would look at.
+bool through_emulator();
+
 // AddressSanitizer reserves far more address space than any limit a test
 // would set, so tests that limit it skip themselves in that build.
 constexpr bool address_sanitizer_build =
