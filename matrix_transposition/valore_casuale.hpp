@@ -2,24 +2,80 @@
 // arithmetic can be tested on its own.
 #pragma once
 
-#include <cmath>
-#include <limits>
+#include <bit>
+#include <cstdint>
 
 // The largest draw of the generator: the divisor of every draw and the
 // maximum shown in the range prompt.
 inline constexpr int massimo_estratto = 2147483647;
 
-// The values depend on rounding in a 64-bit significand: refuse to build
-// where long double has another width.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must have a 64-bit significand");
+// Unsigned 128-bit integers: wide enough for every product below.
+__extension__ using intero_128 = unsigned __int128;
 
-// floor(r / 2147483647.0 * range): quotient and product in long double,
-// the product then rounded to double. The quotient lies in [0, 1], so the
-// result lies between 0 and range and always fits an int.
+// x rounded to nearest, ties to even, at bit `primo_tenuto`: the bits from
+// there up are kept, those below cleared. Adding just under half a unit
+// carries into the kept bits when the cut bits are above half; adding the
+// lowest kept bit as well makes exactly half carry only from an odd value.
+// No branch on the data: the cut bits are random, and mispredicted jumps
+// would cost more than this.
+inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
+{
+    const intero_128 unita = intero_128{1} << primo_tenuto;
+    const std::uint64_t dispari = static_cast<std::uint64_t>(x >> primo_tenuto) & 1;
+    return (x + (unita >> 1) - 1 + dispari) & ~(unita - 1);
+}
+
+// floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:
+// the quotient rounded to 64 bits, the product with the range rounded to 64
+// bits and then to a double's 53, then floor. Integers only, so the value is
+// the same on every platform, whatever its long double. The quotient lies
+// in [0, 1], so the result lies between 0 and range and always fits an int.
 inline int valore_casuale(int estratto, int range)
 {
-    const long double quoziente = estratto / static_cast<long double>(massimo_estratto);
-    const long double prodotto = quoziente * range;
-    return static_cast<int>(std::floor(static_cast<double>(prodotto)));
+    if (estratto == 0)
+        return 0;
+    if (estratto == massimo_estratto)
+        return range;  // the quotient is exactly 1
+
+    // Shift r so that its leading bit is bit 30: r / M then lies in
+    // [1/2, 1). Since M = 2^31 - 1, r / M = r * 2^-31 * (1 + 2^-31 + 2^-62
+    // + ...): its binary digits are r's 31 bits over and over, never ending.
+    const int spostamento_r = std::countl_zero(static_cast<std::uint32_t>(estratto)) - 1;
+    const std::uint64_t r = static_cast<std::uint64_t>(estratto) << spostamento_r;
+
+    // The first 64 digits of the quotient are two copies of r and the top
+    // two bits of a third; the next digit is bit 28 of r. The digits after
+    // that are never all 0, so there is no tie: that next digit alone
+    // decides the rounding. Rounding up never carries into a 65th bit,
+    // since r is not all ones. The quotient is q * 2^-(64 + spostamento_r).
+    const std::uint64_t troncato = (r << 33) | (r << 2) | (r >> 29);
+    const std::uint64_t q = troncato + ((r >> 28) & 1);
+
+    // |range| shifted so that its leading bit is bit 31 (0 stays 0).
+    const std::uint64_t ampiezza =
+        range < 0 ? 0 - static_cast<std::uint64_t>(range) : static_cast<std::uint64_t>(range);
+    const int spostamento_range = std::countl_zero(static_cast<std::uint32_t>(ampiezza));
+    const std::uint64_t a = ampiezza << spostamento_range;
+
+    // The exact product lies in [2^94, 2^96); one more bit when needed puts
+    // its leading bit at bit 95. Then it is rounded to 64 bits (bits 95 to
+    // 32), then to 53 (bits 95 to 43): the two roundings in turn, as the
+    // machine makes them. A carry up to 2^96 is a power of two, which the
+    // second rounding keeps.
+    intero_128 prodotto = intero_128{q} * a;
+    const int spostamento_prodotto = 1 - static_cast<int>(prodotto >> 95);
+    prodotto <<= spostamento_prodotto;
+    prodotto = arrotonda_al_bit(arrotonda_al_bit(prodotto, 32), 43);
+
+    // The value is prodotto * 2^-esponente, with esponente >= 64 and the
+    // value below 2^31: its floor is in the high half alone. For a negative
+    // range the result is minus the ceiling of the magnitude, and for a
+    // whole number x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
+    const int esponente = 64 + spostamento_r + spostamento_range + spostamento_prodotto;
+    const auto parte_intera = [esponente](intero_128 x) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(x >> 64) >> (esponente - 64));
+    };
+    if (range >= 0)
+        return static_cast<int>(parte_intera(prodotto));
+    return static_cast<int>(-(parte_intera(prodotto - 1) + 1));
 }

@@ -2,7 +2,9 @@
 // their arithmetic can be tested on its own.
 #pragma once
 
+#include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -34,14 +36,33 @@ inline float somma_valori(std::span<const int> valori)
     return media;
 }
 
-// The mean: the sum divided by the count, rounded once to the nearest float.
-// The count has up to 31 significant bits. A double quotient can lie so
-// close to a halfway point between two floats that rounding it again goes
-// the wrong way; the 64-bit significand of long double cannot. A count of 0
-// gives 0/0, a not-a-number; a negative one gives -0.
+// The mean: the sum divided by the count, rounded once to the nearest float
+// (ties to even). The count has up to 31 significant bits, so neither a
+// float nor a double quotient would do: the first rounds the count, the
+// second can fall on a halfway point between two floats and round again the
+// wrong way. An integer division gives at least 31 bits of the quotient and
+// its remainder says whether anything is left; one conversion then rounds
+// the whole. A count of 0 comes with no values and gives 0/0, a not-a-number with the sign bit set
+// as x86-64 makes it; a negative one gives -0.
 inline float calcola_media(std::span<const int> valori, int numero_elementi)
 {
-    static_assert(std::numeric_limits<long double>::digits >= 64);
-    const float media = somma_valori(valori);
-    return static_cast<float>(static_cast<long double>(media) / numero_elementi);
+    const float somma = somma_valori(valori);
+    if (numero_elementi == 0)
+        return std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
+    const bool negativa = std::signbit(somma) != (numero_elementi < 0);
+    // The sum is a whole number below 2^57 in size, the count at most 2^31.
+    const auto dividendo = static_cast<std::uint64_t>(std::fabs(somma));
+    const std::uint64_t divisore =
+        numero_elementi < 0 ? 0 - static_cast<std::uint64_t>(numero_elementi) : static_cast<std::uint64_t>(numero_elementi);
+    if (dividendo == 0)
+        return negativa ? -0.0f : 0.0f;
+
+    // Shift the sum up to bit 62, so that the quotient has 31 bits or more.
+    // A remainder sets the lowest bit, far below the rounding position:
+    // the quotient then rounds as the exact one would, ties included.
+    const int spostamento = std::countl_zero(dividendo) - 1;
+    const std::uint64_t spostato = dividendo << spostamento;
+    const std::uint64_t quoziente = (spostato / divisore) | (spostato % divisore != 0 ? 1 : 0);
+    const float media = std::ldexp(static_cast<float>(static_cast<std::int64_t>(quoziente)), -spostamento);
+    return negativa ? -media : media;
 }
