@@ -125,7 +125,7 @@ std::vector<std::string> command_line(const std::string& executable, const std::
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
-    if (launcher.empty())
+    if (launcher.empty())  // a launcher has them on its command line
         for (const auto& entry : environment)
             ::putenv(const_cast<char*>(entry.c_str()));
     if (address_space_limit) {
