@@ -10,6 +10,11 @@ using text_io::console_out;
 using text_io::write_char;
 using text_io::write_text;
 
+// Gives back a cell that ::operator new handed out.
+struct CellRelease {
+    void operator()(int* cell) const { ::operator delete(cell); }
+};
+
 int main()
 {
     char s1[] = "abcd";        // 5 bytes: a copy of the literal, ours to change
@@ -35,9 +40,12 @@ int main()
     write_char(console_out, s2[3]);
     write_text(console_out, "\n");
 
-    std::unique_ptr<int> pippo;
+    // The cell comes from ::operator new called by name: a compiler may
+    // leave out a new-expression whose cell never escapes (Clang does), and
+    // then the failure handled here could never happen.
+    std::unique_ptr<int, CellRelease> pippo;
     try {
-        pippo = std::make_unique<int>();
+        pippo.reset(static_cast<int*>(::operator new(sizeof(int))));
     } catch (const std::bad_alloc&) {
         write_text(console_out, "Errore: memoria insufficiente per pippo.\n");
         text_io::close_output(console_out);

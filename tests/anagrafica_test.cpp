@@ -67,6 +67,37 @@ std::string ripeti(const std::string& text, int times)
 const std::string dieci_e = ripeti(e_grave, 10);
 const std::string undici_e = ripeti(e_grave, 11);
 
+// Every byte from 0x80 to 0xff once, in fields of at most 20, one record
+// for each two: letters whether char is signed or not.
+std::vector<Record> high_byte_records()
+{
+    std::vector<std::string> fields;
+    for (int first = 0x80; first <= 0xff; first += 20) {
+        std::string field;
+        for (int byte = first; byte < first + 20 && byte <= 0xff; ++byte)
+            field += static_cast<char>(byte);
+        fields.push_back(field);
+    }
+    if (fields.size() % 2 != 0)
+        fields.push_back("\xff");
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < fields.size(); i += 2)
+        records.push_back({fields[i], fields[i + 1], static_cast<int>(i)});
+    return records;
+}
+
+// What is typed for the records, s after each but the last, n after that.
+std::string typed(const std::vector<Record>& records)
+{
+    std::string input;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        input += records[i].nome + "\n" + records[i].cognome + "\n" + std::to_string(records[i].eta) +
+                 (i + 1 < records.size() ? "\ns\n" : "\nn\n");
+    return input;
+}
+
+const std::vector<Record> high_bytes = high_byte_records();
+
 const Files vecchio = {{"elenco.txt", "vecchio elenco\n"}};
 const std::vector<Record> luca = {{"Luca", "Neri", 41}};
 
@@ -124,6 +155,13 @@ const std::vector<Case> cases = {
     {"ZeroNegativeAndSignedAges", "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n",
      record_prompts + question + record_prompts + question + record_prompts + question + conferma("elenco.txt"), 0,
      {{"elenco.txt", elenco({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
+    {"EveryHighByteIsALetter", typed(high_bytes),
+     ripeti(record_prompts + question, static_cast<int>(high_bytes.size())) + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco(high_bytes)}}},
+    {"Byte255AsAgeIsNotANumber", "Luca\nNeri\n\xff\nn\n", record_prompts + question + conferma("elenco.txt"), 0,
+     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
+    {"Byte255RightAfterTheAgeDigits", "Luca\nNeri\n41\xff\nn\n", record_prompts + question + conferma("elenco.txt"),
+     0, {{"elenco.txt", elenco(luca)}}},
     {"PathShownAsTyped", "Luca\nNeri\n41\nn\n", record_prompts + question + conferma("./sub//elenco.txt"), 0,
      {{"sub/altro.txt", "x"}, {"sub/elenco.txt", elenco(luca)}}, {"./sub//elenco.txt"},
      {{"sub/altro.txt", "x"}}},

@@ -123,6 +123,8 @@ TEST_P(Fault, EndsAsTheTableSays)
     const Row& row = GetParam();
     if (row.limits_memory && address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's allocator and address space cannot be limited like this";
+    if (row.how.address_space_limit && through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     if (row.read_only_folder && running_as_root())
         GTEST_SKIP() << "running as root: a read-only folder can still be written";
 
@@ -389,6 +391,8 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's address space cannot be limited like this";
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     const Outcome result = run(program("girandix.x"),
                                {.input = "2\n50000\n", .address_space_limit = small_address_space});
     const std::string head = menu + order_prompt;
@@ -406,6 +410,8 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's address space cannot be limited like this";
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     ScratchFolder folder;
     std::string input;
     for (int i = 0; i < 1'000'000; ++i)
@@ -456,6 +462,8 @@ const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ci
 
 TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
 {
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own memory would be measured with the program's";
     ScratchFolder folder;
     const fs::path path = folder.path / "grande.txt";
     {
@@ -477,6 +485,8 @@ TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
 // ";" whose line never ends.
 TEST(FaultLargeInput, StringaGibibyteOfText)
 {
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own memory would be measured with the program's";
     const std::string line = "una riga di testo qualunque, lunga quanto basta per riempire\n";
     struct Case {
         std::string start;
@@ -507,6 +517,8 @@ TEST(FaultLargeInput, StringaGibibyteOfText)
 
 TEST(FaultLargeInput, ValmedioTenMillionValues)
 {
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own memory would be measured with the program's";
     constexpr int count = 10'000'000;
     std::string source;
     source.reserve(80'000'000);
@@ -539,6 +551,8 @@ TEST(FaultLargeInput, ValmedioTenMillionValues)
 
 TEST(FaultLargeInput, AnagraficaHundredThousandRecords)
 {
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own memory would be measured with the program's";
     constexpr int count = 100'000;
     std::string input;
     std::string dialogue;

@@ -159,6 +159,14 @@ const std::vector<Case> cases = {
                      "1804289383 1681692777 \n846930886 1714636915 \n") +
          menu,
      0},
+    {"RangeLargestShowsTheFirstNineDraws", {}, "2 3 2147483647 0",
+     menu +
+         random_pass("1804289383 846930886 1681692777 \n1714636915 1957747793 424238335 \n"
+                     "719885386 1649760492 596516649 \n",
+                     "1804289383 1714636915 719885386 \n846930886 1957747793 1649760492 \n"
+                     "1681692777 424238335 596516649 \n") +
+         menu,
+     0},
     // -2^31 * r / (2^31 - 1) is -r less a fraction: floor gives -r - 1.
     {"RangeSmallest", {}, "2 2 -2147483648 0",
      menu +
@@ -471,6 +479,8 @@ TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     const Outcome result =
         run(program("girandix.x"), {.input = GetParam().input, .address_space_limit = address_space});
     EXPECT_BYTES(GetParam().expected, result.out);
@@ -501,6 +511,8 @@ TEST(GirandixMemory, EveryMatrixIsReleased)
     // The sanitizer build checks this with LeakSanitizer in every run.
     if (address_sanitizer_build)
         GTEST_SKIP() << "valgrind does not run sanitized programs";
+    if (through_emulator())
+        GTEST_SKIP() << "valgrind does not run the programs of another machine";
     const std::string valgrind = "/usr/bin/valgrind";
     if (!std::filesystem::exists(valgrind))
         GTEST_SKIP() << "valgrind is not installed";

@@ -66,6 +66,8 @@ TEST(ProgramRun, ClosedStandardInputIsTheEndOfInput)
 // The shell reports the umask and the stack limit (in KiB) it was started with.
 TEST(ProgramRun, UmaskAndStackLimitOfTheChild)
 {
+    if (through_emulator())
+        GTEST_SKIP() << "the shell that reports them is the host's, which the emulator cannot start";
     const Outcome result = run("/bin/sh", {.args = {"-c", "umask; ulimit -s"},
                                            .stack_limit = rlim_t{4} << 20,
                                            .file_mode_mask = mode_t{027}});

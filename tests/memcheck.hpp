@@ -21,6 +21,8 @@ inline std::string unavailable()
 {
     if (harness::address_sanitizer_build)
         return "valgrind does not run sanitized programs";
+    if (harness::through_emulator())
+        return "valgrind cannot look inside a program run by an emulator";
     if (!std::filesystem::exists(valgrind))
         return "valgrind is not installed";
     return "";

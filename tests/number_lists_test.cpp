@@ -390,6 +390,8 @@ TEST_P(ValmedioMemory, NoArrayNothingReadOrWritten)
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's allocator cannot be replaced or limited";
     const MemoryRow& row = GetParam();
+    if (row.address_space_limit && through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     const Outcome result = run(program("valmedio.x"), {.args = {"valori.txt", "copia.txt"},
                                                        .input = row.typed,
                                                        .files = row.files,

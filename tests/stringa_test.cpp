@@ -33,6 +33,15 @@ std::string reversed(const std::string& text)
     return {text.rbegin(), text.rend()};
 }
 
+// The bytes first, first + 1, ... up to `last`.
+std::string byte_run(int first, int last)
+{
+    std::string bytes;
+    for (int byte = first; byte <= last; ++byte)
+        bytes += static_cast<char>(byte);
+    return bytes;
+}
+
 // Failure reports name the row, not its bytes.
 template <typename Row>
 void print_row_name(const Row& row, std::ostream* os)
@@ -68,6 +77,10 @@ struct Fields {
 const std::string first_63 = letters(63);
 const std::string second_37 = letters(37, 'k');
 const std::string second_63 = letters(63, 'c');
+// Every byte from 0x80 to 0xff, in three fields that fit the limits.
+const std::string high_first = byte_run(0x80, 0xb1);
+const std::string high_second = byte_run(0xb2, 0xe3);
+const std::string high_last = byte_run(0xe4, 0xff);
 
 const std::vector<Fields> fields_cases = {
     {"CiaoMondo", "ciao;mondo\naltro;ancora\n", "ciao", "mondo", "oaic", "odnom", "oaicodnom"},
@@ -85,6 +98,10 @@ const std::vector<Fields> fields_cases = {
     {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", ""},
     {"Byte255IsContent", "a\xff" "b;\xff" "c\n", "a\xff" "b", "\xff" "c", "b\xff" "a", "c\xff",
      "b\xff" "ac\xff"},
+    {"HighBytesAreContent", high_first + ";" + high_second + "\n", high_first, high_second,
+     reversed(high_first), reversed(high_second), reversed(high_first) + reversed(high_second)},
+    {"HighBytesUpTo255AreContent", high_last + ";" + high_last + "\n", high_last, high_last, reversed(high_last),
+     reversed(high_last), reversed(high_last) + reversed(high_last)},
     {"MultiByteCharactersReversedByteByByte", "\xc3\xa8;\xc3\xb2\n", "\xc3\xa8", "\xc3\xb2",
      "\xa8\xc3", "\xb2\xc3", "\xa8\xc3\xb2\xc3"},
     {"SixtyThreeAndThirtySevenBytes", first_63 + ";" + second_37 + "\n", first_63, second_37,

@@ -101,16 +101,50 @@ void close_fd(int& fd)
     fd = -1;
 }
 
+// The words of the launcher, split at blanks.
+std::vector<std::string> launcher_words()
+{
+    std::vector<std::string> words;
+    std::istringstream line(PROGRAM_LAUNCHER);
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    return words;
+}
+
+const std::vector<std::string> launcher = launcher_words();
+
+// The command line that starts the program, through the launcher if there
+// is one. The extra environment is then the program's alone, given to the
+// emulator as its -E options: in the emulator's own environment a preload
+// library would be loaded into the emulator. -E takes a comma as the end
+// of an entry, so an entry must have none.
+std::vector<std::string> command_line(const std::string& executable, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& environment)
+{
+    std::vector<std::string> words = launcher;
+    if (!launcher.empty()) {
+        for (const auto& entry : environment) {
+            if (entry.find(',') != std::string::npos)
+                throw std::invalid_argument("the launcher cannot pass an entry with a comma: " + entry);
+            words.insert(words.end(), {"-E", entry});
+        }
+    }
+    words.push_back(executable);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 // Child side: replaces the process with the program; never returns.
-[[noreturn]] void exec_program(const std::string& executable, const std::vector<std::string>& args,
-                               const fs::path& folder, const std::vector<std::string>& environment,
+[[noreturn]] void exec_program(const std::vector<std::string>& command, const fs::path& folder,
+                               const std::vector<std::string>& environment,
                                std::optional<rlim_t> address_space_limit,
                                std::optional<rlim_t> file_size_limit = std::nullopt)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
-    for (const auto& entry : environment)
-        ::putenv(const_cast<char*>(entry.c_str()));
+    if (launcher.empty())  // a launcher has them on its command line
+        for (const auto& entry : environment)
+            ::putenv(const_cast<char*>(entry.c_str()));
     if (address_space_limit) {
         const rlimit limit{*address_space_limit, *address_space_limit};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
@@ -124,11 +158,10 @@ void close_fd(int& fd)
             ::_exit(126);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    ::execv(executable.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
 
@@ -297,12 +330,15 @@ Outcome run(const std::string& executable, const Run& how)
     std::string started = executable;
     std::vector<std::string> args = how.args;
     if (how.measure_memory) {
+        if (through_emulator())
+            throw std::logic_error("the emulator's own memory would be measured with the program's");
         report.emplace();
         started = HARNESS_SUPPORT_DIR "/peak_memory";
         args.insert(args.begin(), {report->path, executable});
     }
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
+    const std::vector<std::string> command = command_line(started, args, how.environment);
 
     const bool writes_input = how.input && !how.input_path;
     Pipe in{};
@@ -344,7 +380,7 @@ Outcome run(const std::string& executable, const Run& how)
             if (::setrlimit(RLIMIT_STACK, &limit) != 0)
                 ::_exit(126);
         }
-        exec_program(started, args, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
+        exec_program(command, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
@@ -382,6 +418,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     Folder folder(how.folder);
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
+    const std::vector<std::string> command = command_line(executable, how.args, {});
     Exchange x;
     Pipe err = make_pipe();
 
@@ -411,7 +448,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(err.write_end, STDERR_FILENO);
             ::close(controller);
             ::close(terminal);
-            exec_program(executable, how.args, folder.path, {}, std::nullopt);
+            exec_program(command, folder.path, {}, std::nullopt);
         }
         ::close(terminal);
         x.input = ::fcntl(controller, F_DUPFD_CLOEXEC, 0);
@@ -427,7 +464,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(in.read_end, STDIN_FILENO);
             ::dup2(out.write_end, STDOUT_FILENO);
             ::dup2(err.write_end, STDERR_FILENO);
-            exec_program(executable, how.args, folder.path, {}, std::nullopt);
+            exec_program(command, folder.path, {}, std::nullopt);
         }
         close_fd(in.read_end);
         close_fd(out.write_end);
@@ -520,6 +557,11 @@ std::string escaped(std::string_view bytes)
            << "bytes differ at offset " << at << " (expected " << expected.size() << " bytes, got "
            << actual.size() << ")\n  from offset " << from << ":\n  expected: \"" << window(expected)
            << "\"\n  actual:   \"" << window(actual) << "\"";
+}
+
+bool through_emulator()
+{
+    return !launcher.empty();
 }
 
 bool running_as_root()

@@ -104,10 +104,22 @@ std::string escaped(std::string_view bytes);
 
 bool running_as_root();
 
+// The programs are of another machine and run under its emulator, whose own
+// mappings count against any memory limit or peak a test would look at.
+bool through_emulator();
+
 // AddressSanitizer reserves far more address space than any limit a test
 // would set, so tests that limit it skip themselves in that build.
-constexpr bool address_sanitizer_build =
+// GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define HARNESS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARNESS_ADDRESS_SANITIZER 1
+#endif
+#endif
+constexpr bool address_sanitizer_build =
+#if defined(HARNESS_ADDRESS_SANITIZER)
     true;
 #else
     false;
