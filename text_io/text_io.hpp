@@ -164,10 +164,6 @@ inline constexpr auto fields_of_four = [] {
     return fields;
 }();
 
-// The bytes of a word stored in memory go from its lowest to its highest:
-// the scans that take 8 bytes at a time count on it.
-inline constexpr bool words_in_byte_order = std::endian::native == std::endian::little;
-
 // The usual field goes straight into the buffer: no wider than
 // `most_blanks`, it is set to blanks with one store of that size, then
 // takes its sign and digits. The blanks past the field are overwritten by
@@ -204,6 +200,10 @@ inline bool is_digit(char byte)
 {
     return byte >= '0' && byte <= '9';
 }
+
+// The bytes of a word stored in memory go from its lowest to its highest:
+// the number read that takes 8 bytes at a time counts on it.
+inline constexpr bool words_in_byte_order = std::endian::native == std::endian::little;
 
 // The number made by the `count` digits at `digits`, 1 to 8 of them. The 8
 // bytes from there are taken as one word, the first byte the lowest, and
