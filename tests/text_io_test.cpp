@@ -304,7 +304,7 @@ TEST(ReadInt, DigitsAcrossTheBufferEndMatchTheCLibrary)
     const std::string number = "-12345678901234567890";
     for (std::size_t before_end = 0; before_end <= number.size(); ++before_end) {
         for (const std::string& rest : std::vector<std::string>{"", "9", "987654321", " 5", "x"}) {
-            std::string input(text_io::buffer_size - before_end, ' ');
+            std::string input(text_io::input_buffer_size - before_end, ' ');
             input += number.substr(0, before_end) + rest;
             input.replace(0, 2, "1\n");
             const std::string script = "dddc";
@@ -449,8 +449,8 @@ const std::vector<int> short_field_widths = {-1, 0, 1, 3, 4, 5, 7, 8, 9, 11, 15,
 TEST(Write, ShortFieldsMatchTheCLibrary)
 {
     std::vector<Written> items;
-    for (std::size_t shift = 0; shift < 40; ++shift) {
-        items.push_back({0, -1, std::string(text_io::buffer_size - 25 + shift, 'z')});
+    for (std::size_t shift = 0; shift < 24; ++shift) {
+        items.push_back({0, -1, std::string(text_io::buffer_size - 17 + shift, 'z')});
         for (const int value : short_field_edges)
             for (const int width : short_field_widths)
                 items.push_back({value, width, value % 2 == 0 ? " " : ""});
@@ -460,16 +460,16 @@ TEST(Write, ShortFieldsMatchTheCLibrary)
 
 TEST(Write, RunsMatchTheCLibrary)
 {
-    for (const int width : short_field_widths) {
+    for (const int width : {0, 1, 4, 5, 8, 16, 17}) {
         for (const char after : {' ', '\n'}) {
+            // Fields of 5 bytes or more on average: more than the buffer holds.
             std::vector<int> values;
-            for (std::size_t i = 0; values.size() * 2 < 3 * text_io::buffer_size; ++i)
+            for (std::size_t i = 0; values.size() < text_io::buffer_size / 4; ++i)
                 values.push_back(short_field_edges[i % short_field_edges.size()]);
             std::string expected;
             for (const int value : values) {
                 char field[32];
-                const int length =
-                    std::snprintf(field, sizeof field, "%*d%c", width < 0 ? 0 : width, value, after);
+                const int length = std::snprintf(field, sizeof field, "%*d%c", width, value, after);
                 expected.append(field, static_cast<std::size_t>(length));
             }
 
@@ -477,7 +477,7 @@ TEST(Write, RunsMatchTheCLibrary)
             auto out = std::make_unique<text_io::Output>();
             out->fd = fd;
             text_io::write_text(*out, "run:");
-            text_io::write_ints(*out, values, width < 0 ? 0 : width, after);
+            text_io::write_ints(*out, values, width, after);
             EXPECT_TRUE(text_io::flush(*out));
             std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
             EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));

@@ -42,7 +42,7 @@ bool fill(Input& in)
     if (in.prompts != nullptr)
         flush(*in.prompts);
     for (;;) {
-        const ssize_t got = ::read(in.fd, in.data, buffer_size);
+        const ssize_t got = ::read(in.fd, in.data, input_buffer_size);
         if (got > 0) {
             in.next = 0;
             in.end = static_cast<std::size_t>(got);

@@ -20,10 +20,12 @@
 
 namespace text_io {
 
-// Each write to a file costs the system a fixed amount besides its bytes:
-// blocks of 256 KiB write a random pass of order 3000 a tenth faster than
-// blocks of 64 KiB, and larger ones gain little more.
-inline constexpr std::size_t buffer_size = std::size_t{256} * 1024;
+// Each read or write of a file costs the system a fixed amount besides its
+// bytes, so both go in large blocks: output in blocks of 1 MiB writes a
+// random pass of order 3000 a seventh faster than in blocks of 64 KiB.
+// Input gains little past 256 KiB, and a terminal or a pipe gives less.
+inline constexpr std::size_t buffer_size = std::size_t{1024} * 1024;  // of an Output
+inline constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 // Bytes past the end of an input buffer that a scan may load, 8 at a time,
 // without ever leaving the array.
 inline constexpr std::size_t scan_margin = 8;
@@ -44,7 +46,7 @@ struct Input {
     std::size_t end = 0;
     bool at_end = false;      // end of input or a read error: sticky, as in stdio
     bool read_error = false;  // set with at_end when it was a read that failed
-    char data[buffer_size + scan_margin] = {};
+    char data[input_buffer_size + scan_margin] = {};
 };
 
 // The console: standard output, and standard input whose waits write out
