@@ -31,7 +31,7 @@ inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
 // bits and then to a double's 53, then floor. Integers only, so the value is
 // the same on every platform, whatever its long double. The quotient lies
 // in [0, 1], so the result lies between 0 and range and always fits an int.
-inline int valore_casuale(int estratto, int range)
+inline int valore_casuale_esatto(int estratto, int range)
 {
     if (estratto == 0)
         return 0;
@@ -79,4 +79,23 @@ inline int valore_casuale(int estratto, int range)
     if (range >= 0)
         return static_cast<int>(parte_intera(prodotto));
     return static_cast<int>(-(parte_intera(prodotto - 1) + 1));
+}
+
+// The same value, mostly without the integer work. The plain double
+// product r * R / M is within 2^-20 of the exact one, and the 64-bit
+// machine's within 2^-22: where the double product lies further than 2^-18
+// from every integer, all three have the same floor. Elsewhere, about one
+// pair in a hundred thousand, the integers decide.
+inline int valore_casuale(int estratto, int range)
+{
+    const double stima =
+        static_cast<double>(std::int64_t{estratto} * range) * (1.0 / static_cast<double>(massimo_estratto));
+    auto intero = static_cast<std::int64_t>(stima);  // toward zero...
+    if (stima < static_cast<double>(intero))
+        --intero;  // ...and down for a negative product
+    const double frazione = stima - static_cast<double>(intero);  // exact: in [0, 1)
+    constexpr double margine = 0x1p-18;
+    if (frazione > margine && frazione < 1 - margine)
+        return static_cast<int>(intero);
+    return valore_casuale_esatto(estratto, range);
 }

@@ -84,7 +84,8 @@ int main(int argc, char* argv[])
     const char* nome_file = argv[1];
 
     const std::int16_t numero_elementi = leggi_numero_elementi();
-    text_io::Output file{.fd = crea_file(nome_file)};
+    static text_io::Output file;  // a large buffer: static storage, not the stack, holds it
+    file.fd = crea_file(nome_file);
     genera_valori(file, numero_elementi);
     chiudi_file(file, nome_file);
 

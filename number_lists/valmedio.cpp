@@ -151,13 +151,16 @@ int main(int argc, char* argv[])
     const int numero_elementi = leggi_numero_elementi();
     std::vector<int> valori = prepara_valori(numero_elementi);
 
-    text_io::Input sorgente{.fd = apri_sorgente(nome_sorgente)};
+    // The buffers are large: static storage, not the stack, holds them.
+    static text_io::Input sorgente;
+    sorgente.fd = apri_sorgente(nome_sorgente);
     const int letti = leggi_valori(sorgente, valori);
     chiudi_sorgente(sorgente);
 
     const float media = calcola_media(valori, numero_elementi);
 
-    text_io::Output copia{.fd = crea_file(nome_copia)};
+    static text_io::Output copia;
+    copia.fd = crea_file(nome_copia);
     scrivi_copia(copia, valori, media);
     valori = std::vector<int>();  // given back before the copy is closed
     chiudi_file(copia, nome_copia);
