@@ -12,12 +12,15 @@ using text_io::write_text;
 
 // Gives back a cell that ::operator new handed out.
 struct CellRelease {
-    void operator()(int* cell) const { ::operator delete(cell); }
+    void operator()(int* cell) const
+    {
+        ::operator delete(cell);
+    }
 };
 
 int main()
 {
-    char s1[] = "abcd";        // 5 bytes: a copy of the literal, ours to change
+    char s1[] = "abcd";       // 5 bytes: a copy of the literal, ours to change
     const char* s2 = "efgh";  // the literal itself: read only
 
     write_text(console_out, "vettore s1 = ");

@@ -15,12 +15,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "text_io.hpp"
 #include "../matrix_transposition/valore_casuale.hpp"
+#include "text_io.hpp"
 
 namespace {
 
-constexpr int rango = 3000;           // the order of the timed matrices
+constexpr int rango = 3000;             // the order of the timed matrices
 constexpr int numero_valori = 1000000;  // the values read and written
 
 using Matrice = std::vector<std::vector<int>>;

@@ -18,8 +18,8 @@ namespace {
 using text_io::console_out;
 using text_io::write_text;
 
-constexpr int dimensione_campo = 64;      // 63 bytes of text and the terminator
-constexpr int dimensione_risultato = 101; // 100 bytes of text and the terminator
+constexpr int dimensione_campo = 64;       // 63 bytes of text and the terminator
+constexpr int dimensione_risultato = 101;  // 100 bytes of text and the terminator
 constexpr int lunghezza_campo_max = dimensione_campo - 1;
 constexpr int lunghezza_risultato_max = dimensione_risultato - 1;
 
@@ -69,8 +69,7 @@ int leggi_byte(std::FILE* sorgente)
 }
 
 // `rovescio` gets the text of `testo`, up to its first zero byte, backwards.
-void inverti(std::span<const char, dimensione_campo> testo,
-             std::span<char, dimensione_campo> rovescio)
+void inverti(std::span<const char, dimensione_campo> testo, std::span<char, dimensione_campo> rovescio)
 {
     const std::size_t n = std::strlen(testo.data());
     for (std::size_t i = 0; i < n; ++i)
@@ -109,8 +108,7 @@ const char* string_process(std::FILE* sorgente)
     // comes. It must also leave room in `s` for the first one.
     const int massimo2 = std::min(lunghezza_campo_max, lunghezza_risultato_max - lunghezza1);
     int lunghezza2 = 0;
-    for (int letto = leggi_byte(sorgente); letto != '\n' && letto != EOF;
-         letto = leggi_byte(sorgente)) {
+    for (int letto = leggi_byte(sorgente); letto != '\n' && letto != EOF; letto = leggi_byte(sorgente)) {
         if (lunghezza2 == massimo2)
             termina(messaggio_troppo_lunghi);
         s2[lunghezza2++] = static_cast<char>(letto);

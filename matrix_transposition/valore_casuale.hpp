@@ -90,10 +90,12 @@ inline int valore_casuale(int estratto, int range)
 {
     const double stima =
         static_cast<double>(std::int64_t{estratto} * range) * (1.0 / static_cast<double>(massimo_estratto));
-    auto intero = static_cast<std::int64_t>(stima);  // toward zero...
+    // The conversion cuts toward zero; a negative product goes one down.
+    auto intero = static_cast<std::int64_t>(stima);
     if (stima < static_cast<double>(intero))
-        --intero;  // ...and down for a negative product
-    const double frazione = stima - static_cast<double>(intero);  // exact: in [0, 1)
+        --intero;
+    // Exact, and in [0, 1).
+    const double frazione = stima - static_cast<double>(intero);
     constexpr double margine = 0x1p-18;
     if (frazione > margine && frazione < 1 - margine)
         return static_cast<int>(intero);

@@ -36,11 +36,9 @@ TEST_P(CreatedFile, HasTheModeLessTheUmask)
     const Creation& c = GetParam().creation;
     const mode_t mask = GetParam().mask;
     ScratchFolder folder;
-    const Outcome result = run(program(c.executable), {.args = c.args,
-                                                       .input = c.input,
-                                                       .files = c.files,
-                                                       .folder = folder.path,
-                                                       .file_mode_mask = mask});
+    const Outcome result = run(
+        program(c.executable),
+        {.args = c.args, .input = c.input, .files = c.files, .folder = folder.path, .file_mode_mask = mask});
     EXPECT_EQ(result.exit_status, 0);
     struct stat status {};
     ASSERT_EQ(::stat((folder.path / c.created).c_str(), &status), 0) << c.created;
@@ -50,7 +48,11 @@ TEST_P(CreatedFile, HasTheModeLessTheUmask)
 
 const std::vector<Creation> creations = {
     {"Genvalori", "genvalori.x", {"valori.txt"}, "3\n", {}, "valori.txt"},
-    {"Valmedio", "valmedio.x", {"valori.txt", "media.txt"}, "3\n", {{"valori.txt", "0\n1\n2\n"}},
+    {"Valmedio",
+     "valmedio.x",
+     {"valori.txt", "media.txt"},
+     "3\n",
+     {{"valori.txt", "0\n1\n2\n"}},
      "media.txt"},
     {"Anagrafica", "anagrafica.x", {"elenco.txt"}, "Luca\nNeri\n41\nn\n", {}, "elenco.txt"},
 };

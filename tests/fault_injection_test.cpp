@@ -102,8 +102,8 @@ struct Row {
     int status = 0;                  // for `nonzero_status`, only != 0 is asked
     std::optional<Files> files{};    // every regular file left in the folder
     bool nonzero_status = false;
-    bool read_only_folder = false;   // `chiusa` exists and may not be written
-    bool limits_memory = false;      // an address-space limit or a failing malloc
+    bool read_only_folder = false;  // `chiusa` exists and may not be written
+    bool limits_memory = false;     // an address-space limit or a failing malloc
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -171,35 +171,76 @@ constexpr rlim_t list_file_limit = 4096;
 INSTANTIATE_TEST_SUITE_P(
     UnwritableOutputFile, Fault,
     ::testing::Values(
-        Row{"genvalori_missing_folder", "genvalori.x", {.args = {"manca/valori.txt"}, .input = "3\n"},
-            genvalori_prompt + cannot_create("manca/valori.txt"), 1, Files{}},
-        Row{"genvalori_read_only_folder", "genvalori.x", {.args = {"chiusa/valori.txt"}, .input = "3\n"},
-            genvalori_prompt + cannot_create("chiusa/valori.txt"), 1, Files{}, false, true},
-        Row{"genvalori_full_device", "genvalori.x", {.args = {"/dev/full"}, .input = "3\n"},
-            genvalori_prompt + cannot_write("/dev/full"), 1, Files{}},
-        Row{"valmedio_missing_folder", "valmedio.x",
+        Row{"genvalori_missing_folder",
+            "genvalori.x",
+            {.args = {"manca/valori.txt"}, .input = "3\n"},
+            genvalori_prompt + cannot_create("manca/valori.txt"),
+            1,
+            Files{}},
+        Row{"genvalori_read_only_folder",
+            "genvalori.x",
+            {.args = {"chiusa/valori.txt"}, .input = "3\n"},
+            genvalori_prompt + cannot_create("chiusa/valori.txt"),
+            1,
+            Files{},
+            false,
+            true},
+        Row{"genvalori_full_device",
+            "genvalori.x",
+            {.args = {"/dev/full"}, .input = "3\n"},
+            genvalori_prompt + cannot_write("/dev/full"),
+            1,
+            Files{}},
+        Row{"valmedio_missing_folder",
+            "valmedio.x",
             {.args = {"sorgente.txt", "manca/copia.txt"}, .input = "3\n", .files = source_file},
-            valmedio_prompt + cannot_create("manca/copia.txt"), 1, source_file},
-        Row{"valmedio_read_only_folder", "valmedio.x",
+            valmedio_prompt + cannot_create("manca/copia.txt"),
+            1,
+            source_file},
+        Row{"valmedio_read_only_folder",
+            "valmedio.x",
             {.args = {"sorgente.txt", "chiusa/copia.txt"}, .input = "3\n", .files = source_file},
-            valmedio_prompt + cannot_create("chiusa/copia.txt"), 1, source_file, false, true},
-        Row{"valmedio_full_device", "valmedio.x",
+            valmedio_prompt + cannot_create("chiusa/copia.txt"),
+            1,
+            source_file,
+            false,
+            true},
+        Row{"valmedio_full_device",
+            "valmedio.x",
             {.args = {"sorgente.txt", "/dev/full"}, .input = "3\n", .files = source_file},
-            valmedio_prompt + cannot_write("/dev/full"), 1, source_file},
-        Row{"anagrafica_missing_folder", "anagrafica.x", {.args = {"manca/elenco.txt"}, .input = luca_input},
+            valmedio_prompt + cannot_write("/dev/full"),
+            1,
+            source_file},
+        Row{"anagrafica_missing_folder",
+            "anagrafica.x",
+            {.args = {"manca/elenco.txt"}, .input = luca_input},
             luca_dialogue + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
                 record_list({luca}),
-            1, Files{}},
-        Row{"anagrafica_read_only_folder", "anagrafica.x",
+            1,
+            Files{}},
+        Row{"anagrafica_read_only_folder",
+            "anagrafica.x",
             {.args = {"chiusa/elenco.txt"}, .input = luca_input},
             luca_dialogue + "Errore: impossibile creare il file chiusa/elenco.txt, ecco l'elenco:\n" +
                 record_list({luca}),
-            1, Files{}, false, true},
-        Row{"anagrafica_full_device", "anagrafica.x", {.args = {"/dev/full"}, .input = luca_input},
-            luca_dialogue + list_not_written("/dev/full") + record_list({luca}), 1, Files{}},
-        Row{"anagrafica_file_size_limit", "anagrafica.x",
-            {.args = {"elenco.txt"}, .input = long_list.input, .files = old_list, .file_size_limit = list_file_limit},
-            long_list.dialogue + list_not_written("elenco.txt") + long_list.list, 1,
+            1,
+            Files{},
+            false,
+            true},
+        Row{"anagrafica_full_device",
+            "anagrafica.x",
+            {.args = {"/dev/full"}, .input = luca_input},
+            luca_dialogue + list_not_written("/dev/full") + record_list({luca}),
+            1,
+            Files{}},
+        Row{"anagrafica_file_size_limit",
+            "anagrafica.x",
+            {.args = {"elenco.txt"},
+             .input = long_list.input,
+             .files = old_list,
+             .file_size_limit = list_file_limit},
+            long_list.dialogue + list_not_written("elenco.txt") + long_list.list,
+            1,
             Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}}}),
     row_name);
 
@@ -220,12 +261,21 @@ std::vector<Row> failing_output_rows()
     const std::vector<Program> programs = {
         {"sillabix", "sillabix.x", {}, Files{}},
         {"girandix", "girandix.x", {.input = girandix_pass}, Files{}},
-        {"stringa", "stringa.x", {.args = {"campi.txt"}, .files = {{"campi.txt", "ciao;mondo\n"}}},
+        {"stringa",
+         "stringa.x",
+         {.args = {"campi.txt"}, .files = {{"campi.txt", "ciao;mondo\n"}}},
          Files{{"campi.txt", "ciao;mondo\n"}}},
-        {"anagrafica", "anagrafica.x", {.args = {"elenco.txt"}, .input = luca_input},
+        {"anagrafica",
+         "anagrafica.x",
+         {.args = {"elenco.txt"}, .input = luca_input},
          Files{{"elenco.txt", record_list({luca})}}},
-        {"genvalori", "genvalori.x", {.args = {"valori.txt"}, .input = "3\n"}, Files{{"valori.txt", "0\n1\n2\n"}}},
-        {"valmedio", "valmedio.x", {.args = {"sorgente.txt", "copia.txt"}, .input = "3\n", .files = source_file},
+        {"genvalori",
+         "genvalori.x",
+         {.args = {"valori.txt"}, .input = "3\n"},
+         Files{{"valori.txt", "0\n1\n2\n"}}},
+        {"valmedio",
+         "valmedio.x",
+         {.args = {"sorgente.txt", "copia.txt"}, .input = "3\n", .files = source_file},
          Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
         {"usage_line", "valmedio.x", {}, Files{}},
     };
@@ -259,59 +309,117 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"girandix_empty", "girandix.x", {}, menu, 0},
         Row{"girandix_sign_alone_at_menu", "girandix.x", {.input = "-"}, menu, 0},
         Row{"girandix_after_option", "girandix.x", {.input = "1"}, menu + order_prompt + order_error, 1},
-        Row{"girandix_sign_alone_as_order", "girandix.x", {.input = "2\n-"}, menu + order_prompt + order_error, 1},
+        Row{"girandix_sign_alone_as_order",
+            "girandix.x",
+            {.input = "2\n-"},
+            menu + order_prompt + order_error,
+            1},
         Row{"girandix_after_order", "girandix.x", {.input = "1\n2"}, menu + order_two_zeros + menu, 0},
-        Row{"girandix_sign_alone_as_element", "girandix.x", {.input = "1\n1\n-"},
-            menu + girandix_order_one("\nInserire elemento [0][0] :\n", zero_field) + menu, 0},
-        Row{"girandix_in_the_range", "girandix.x", {.input = "2\n1\n"},
-            menu + girandix_order_one(range_prompt, zero_field) + menu, 0},
-        Row{"girandix_in_an_element", "girandix.x", {.input = "1\n1\n12"},
-            menu + girandix_order_one("\nInserire elemento [0][0] :\n", "   12 \n") + menu, 0},
+        Row{"girandix_sign_alone_as_element",
+            "girandix.x",
+            {.input = "1\n1\n-"},
+            menu + girandix_order_one("\nInserire elemento [0][0] :\n", zero_field) + menu,
+            0},
+        Row{"girandix_in_the_range",
+            "girandix.x",
+            {.input = "2\n1\n"},
+            menu + girandix_order_one(range_prompt, zero_field) + menu,
+            0},
+        Row{"girandix_in_an_element",
+            "girandix.x",
+            {.input = "1\n1\n12"},
+            menu + girandix_order_one("\nInserire elemento [0][0] :\n", "   12 \n") + menu,
+            0},
 
-        Row{"anagrafica_closed", "anagrafica.x", {.args = {"elenco.txt"}, .input = std::nullopt},
-            name_prompt + no_record, 1, Files{}},
-        Row{"anagrafica_empty", "anagrafica.x", {.args = {"elenco.txt"}, .files = {{"elenco.txt", "vecchio\n"}}},
-            name_prompt + no_record, 1, Files{{"elenco.txt", "vecchio\n"}}},
-        Row{"anagrafica_in_the_name", "anagrafica.x", {.args = {"elenco.txt"}, .input = "Lu"},
-            name_prompt + surname_prompt + no_record, 1, Files{}},
-        Row{"anagrafica_in_the_age", "anagrafica.x", {.args = {"elenco.txt"}, .input = "Luca Neri -"},
-            record_prompts + no_record, 1, Files{}},
-        Row{"anagrafica_in_the_answer", "anagrafica.x", {.args = {"elenco.txt"}, .input = "Luca Neri 41 xyz"},
+        Row{"anagrafica_closed",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = std::nullopt},
+            name_prompt + no_record,
+            1,
+            Files{}},
+        Row{"anagrafica_empty",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .files = {{"elenco.txt", "vecchio\n"}}},
+            name_prompt + no_record,
+            1,
+            Files{{"elenco.txt", "vecchio\n"}}},
+        Row{"anagrafica_in_the_name",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = "Lu"},
+            name_prompt + surname_prompt + no_record,
+            1,
+            Files{}},
+        Row{"anagrafica_in_the_age",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = "Luca Neri -"},
+            record_prompts + no_record,
+            1,
+            Files{}},
+        Row{"anagrafica_in_the_answer",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = "Luca Neri 41 xyz"},
             luca_dialogue +
                 "Fine dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
-            1, Files{{"elenco.txt", record_list({luca})}}},
-        Row{"anagrafica_in_the_second_record", "anagrafica.x",
+            1,
+            Files{{"elenco.txt", record_list({luca})}}},
+        Row{"anagrafica_in_the_second_record",
+            "anagrafica.x",
             {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna Bian"},
             luca_dialogue + name_prompt + surname_prompt + age_prompt +
                 "Fine dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
-            1, Files{{"elenco.txt", record_list({luca})}}},
+            1,
+            Files{{"elenco.txt", record_list({luca})}}},
 
-        Row{"genvalori_closed", "genvalori.x", {.args = {"valori.txt"}, .input = std::nullopt},
-            genvalori_prompt + generated("valori.txt"), 0, Files{{"valori.txt", ""}}},
-        Row{"genvalori_empty", "genvalori.x", {.args = {"valori.txt"}},
-            genvalori_prompt + generated("valori.txt"), 0, Files{{"valori.txt", ""}}},
-        Row{"genvalori_sign_alone", "genvalori.x", {.args = {"valori.txt"}, .input = "-"},
-            genvalori_prompt + generated("valori.txt"), 0, Files{{"valori.txt", ""}}},
-        Row{"genvalori_in_the_number", "genvalori.x", {.args = {"valori.txt"}, .input = "2"},
-            genvalori_prompt + generated("valori.txt"), 0, Files{{"valori.txt", "0\n1\n"}}},
+        Row{"genvalori_closed",
+            "genvalori.x",
+            {.args = {"valori.txt"}, .input = std::nullopt},
+            genvalori_prompt + generated("valori.txt"),
+            0,
+            Files{{"valori.txt", ""}}},
+        Row{"genvalori_empty",
+            "genvalori.x",
+            {.args = {"valori.txt"}},
+            genvalori_prompt + generated("valori.txt"),
+            0,
+            Files{{"valori.txt", ""}}},
+        Row{"genvalori_sign_alone",
+            "genvalori.x",
+            {.args = {"valori.txt"}, .input = "-"},
+            genvalori_prompt + generated("valori.txt"),
+            0,
+            Files{{"valori.txt", ""}}},
+        Row{"genvalori_in_the_number",
+            "genvalori.x",
+            {.args = {"valori.txt"}, .input = "2"},
+            genvalori_prompt + generated("valori.txt"),
+            0,
+            Files{{"valori.txt", "0\n1\n"}}},
 
-        Row{"valmedio_closed", "valmedio.x",
+        Row{"valmedio_closed",
+            "valmedio.x",
             {.args = {"sorgente.txt", "copia.txt"}, .input = std::nullopt, .files = source_file},
-            valmedio_prompt + averaged("copia.txt"), 0,
+            valmedio_prompt + averaged("copia.txt"),
+            0,
             Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
-        Row{"valmedio_sign_alone", "valmedio.x",
+        Row{"valmedio_sign_alone",
+            "valmedio.x",
             {.args = {"sorgente.txt", "copia.txt"}, .input = "+", .files = source_file},
-            valmedio_prompt + averaged("copia.txt"), 0,
+            valmedio_prompt + averaged("copia.txt"),
+            0,
             Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
-        Row{"valmedio_in_the_number", "valmedio.x",
+        Row{"valmedio_in_the_number",
+            "valmedio.x",
             {.args = {"sorgente.txt", "copia.txt"}, .input = "2", .files = source_file},
-            valmedio_prompt + averaged("copia.txt"), 0,
+            valmedio_prompt + averaged("copia.txt"),
+            0,
             Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\nMedia = 0.500000\n"}}},
-        Row{"valmedio_source_ends_in_a_number", "valmedio.x",
+        Row{"valmedio_source_ends_in_a_number",
+            "valmedio.x",
             {.args = {"sorgente.txt", "copia.txt"}, .input = "3", .files = {{"sorgente.txt", "4 5 -"}}},
             valmedio_prompt + "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n" +
                 averaged("copia.txt"),
-            0, Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}}}),
+            0,
+            Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}}}),
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
@@ -321,29 +429,50 @@ INSTANTIATE_TEST_SUITE_P(
 const Files old_values = {{"valori.txt", "vecchio\n"}};
 const Files source_and_copy = {{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}};
 const std::string input_error = "Errore nella lettura dell'input.\n";
-const std::string read_error_no_record = "Errore nella lettura dell'input: nessun record completo da memorizzare.\n";
+const std::string read_error_no_record =
+    "Errore nella lettura dell'input: nessun record completo da memorizzare.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     FailingRead, Fault,
     ::testing::Values(
-        Row{"genvalori_input_folder", "genvalori.x", {.args = {"valori.txt"}, .input_path = "/", .files = old_values},
-            genvalori_prompt + input_error, 1, old_values},
-        Row{"valmedio_input_folder", "valmedio.x",
+        Row{"genvalori_input_folder",
+            "genvalori.x",
+            {.args = {"valori.txt"}, .input_path = "/", .files = old_values},
+            genvalori_prompt + input_error,
+            1,
+            old_values},
+        Row{"valmedio_input_folder",
+            "valmedio.x",
             {.args = {"sorgente.txt", "copia.txt"}, .input_path = "/", .files = source_and_copy},
-            valmedio_prompt + input_error, 1, source_and_copy},
-        Row{"valmedio_source_folder", "valmedio.x",
+            valmedio_prompt + input_error,
+            1,
+            source_and_copy},
+        Row{"valmedio_source_folder",
+            "valmedio.x",
             {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
-            valmedio_prompt + "Errore nell'apertura. File non trovato.\n", 1, source_and_copy},
-        Row{"valmedio_source_read_error", "valmedio.x",
+            valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+            1,
+            source_and_copy},
+        Row{"valmedio_source_read_error",
+            "valmedio.x",
             {.args = {"/proc/self/mem", "copia.txt"}, .input = "3\n", .files = source_and_copy},
-            valmedio_prompt + "Errore nella lettura del file.\n", 1, source_and_copy},
-        Row{"anagrafica_input_folder", "anagrafica.x", {.args = {"elenco.txt"}, .input_path = "/", .files = old_list},
-            name_prompt + read_error_no_record, 1, old_list},
-        Row{"anagrafica_input_reset", "anagrafica.x",
+            valmedio_prompt + "Errore nella lettura del file.\n",
+            1,
+            source_and_copy},
+        Row{"anagrafica_input_folder",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input_path = "/", .files = old_list},
+            name_prompt + read_error_no_record,
+            1,
+            old_list},
+        Row{"anagrafica_input_reset",
+            "anagrafica.x",
             {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna", .reset_input = true, .files = old_list},
             luca_dialogue + name_prompt + surname_prompt +
-                "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
-            1, Files{{"elenco.txt", record_list({luca})}}}),
+                "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file "
+                "elenco.txt \n",
+            1,
+            Files{{"elenco.txt", record_list({luca})}}}),
     row_name);
 
 // Memory that cannot be had. The address-space limits leave room for the
@@ -362,27 +491,68 @@ const std::string memory_saved =
 INSTANTIATE_TEST_SUITE_P(
     ExhaustedMemory, Fault,
     ::testing::Values(
-        Row{"girandix_row_table", "girandix.x",
+        Row{"girandix_row_table",
+            "girandix.x",
             {.input = "1\n2147483647\n", .address_space_limit = small_address_space},
-            menu + order_prompt + table_error, 1, Files{}, false, false, true},
-        Row{"valmedio_values", "valmedio.x",
-            {.args = {"sorgente.txt", "copia.txt"}, .input = "2000000000\n", .files = source_file,
-             .address_space_limit = small_address_space},
-            valmedio_prompt + "Errore: memoria insufficiente per 2000000000 valori.\n", 1, source_file, false,
-            false, true},
-        Row{"valmedio_largest_count", "valmedio.x",
-            {.args = {"manca.txt", "copia.txt"}, .input = "2147483647\n", .address_space_limit = small_address_space},
-            valmedio_prompt + "Errore: memoria insufficiente per 2147483647 valori.\n", 1, Files{}, false, false,
+            menu + order_prompt + table_error,
+            1,
+            Files{},
+            false,
+            false,
             true},
-        Row{"anagrafica_first_record", "anagrafica.x",
+        Row{"valmedio_values",
+            "valmedio.x",
+            {.args = {"sorgente.txt", "copia.txt"},
+             .input = "2000000000\n",
+             .files = source_file,
+             .address_space_limit = small_address_space},
+            valmedio_prompt + "Errore: memoria insufficiente per 2000000000 valori.\n",
+            1,
+            source_file,
+            false,
+            false,
+            true},
+        Row{"valmedio_largest_count",
+            "valmedio.x",
+            {.args = {"manca.txt", "copia.txt"},
+             .input = "2147483647\n",
+             .address_space_limit = small_address_space},
+            valmedio_prompt + "Errore: memoria insufficiente per 2147483647 valori.\n",
+            1,
+            Files{},
+            false,
+            false,
+            true},
+        Row{"anagrafica_first_record",
+            "anagrafica.x",
             {.args = {"elenco.txt"}, .input = luca_input, .files = old_list, .environment = no_record_memory},
-            "Errore: memoria insufficiente.\n", 1, old_list, false, false, true},
-        Row{"anagrafica_second_record", "anagrafica.x",
-            {.args = {"elenco.txt"}, .input = second_record, .files = old_list, .environment = one_record_memory},
-            luca_dialogue + memory_saved, 1, Files{{"elenco.txt", record_list({luca})}}, false, false, true},
-        Row{"anagrafica_second_record_full_device", "anagrafica.x",
+            "Errore: memoria insufficiente.\n",
+            1,
+            old_list,
+            false,
+            false,
+            true},
+        Row{"anagrafica_second_record",
+            "anagrafica.x",
+            {.args = {"elenco.txt"},
+             .input = second_record,
+             .files = old_list,
+             .environment = one_record_memory},
+            luca_dialogue + memory_saved,
+            1,
+            Files{{"elenco.txt", record_list({luca})}},
+            false,
+            false,
+            true},
+        Row{"anagrafica_second_record_full_device",
+            "anagrafica.x",
             {.args = {"/dev/full"}, .input = second_record, .environment = one_record_memory},
-            luca_dialogue + list_not_written("/dev/full") + record_list({luca}), 1, Files{}, false, false, true}),
+            luca_dialogue + list_not_written("/dev/full") + record_list({luca}),
+            1,
+            Files{},
+            false,
+            false,
+            true}),
     row_name);
 
 // A row that cannot be had is named by its index; which row that is depends
@@ -393,12 +563,13 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
         GTEST_SKIP() << "the sanitizer's address space cannot be limited like this";
     if (through_emulator())
         GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
-    const Outcome result = run(program("girandix.x"),
-                               {.input = "2\n50000\n", .address_space_limit = small_address_space});
+    const Outcome result =
+        run(program("girandix.x"), {.input = "2\n50000\n", .address_space_limit = small_address_space});
     const std::string head = menu + order_prompt;
     ASSERT_EQ(result.out.substr(0, head.size()), head);
     const std::string message = result.out.substr(head.size());
-    EXPECT_TRUE(std::regex_match(message, std::regex("Allocazione memoria fallita per l'elemento [1-9][0-9]*\n")))
+    EXPECT_TRUE(
+        std::regex_match(message, std::regex("Allocazione memoria fallita per l'elemento [1-9][0-9]*\n")))
         << escaped(message);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
@@ -418,12 +589,12 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
         input += "a b 1 s ";
     const fs::path console = folder.path / "console.txt";
     const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
-                                                          .input = input,
-                                                          .files = old_list,
-                                                          .folder = folder.path,
-                                                          .output_path = console.string(),
-                                                          .address_space_limit = 32u << 20,
-                                                          .timeout = 120s});
+                                                         .input = input,
+                                                         .files = old_list,
+                                                         .folder = folder.path,
+                                                         .output_path = console.string(),
+                                                         .address_space_limit = 32u << 20,
+                                                         .timeout = 120s});
     std::ifstream file(console, std::ios::binary);
     const std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string one_record = record_prompts + question;
@@ -473,7 +644,8 @@ TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
         ::close(fd);
     }
     const Outcome result =
-        run(program("stringa.x"), {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
+        run(program("stringa.x"),
+            {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
     EXPECT_BYTES(too_long, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_FALSE(result.timed_out);
@@ -504,8 +676,8 @@ TEST(FaultLargeInput, StringaGibibyteOfText)
                 file.write(block.data(), static_cast<std::streamsize>(block.size()));
             ASSERT_TRUE(file.good());
         }
-        const Outcome result =
-            run(program("stringa.x"), {.args = {"grande.txt"}, .folder = folder.path, .measure_memory = true});
+        const Outcome result = run(program("stringa.x"),
+                                   {.args = {"grande.txt"}, .folder = folder.path, .measure_memory = true});
         EXPECT_BYTES(too_long, result.out) << c.start;
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_FALSE(result.timed_out);
@@ -534,10 +706,10 @@ TEST(FaultLargeInput, ValmedioTenMillionValues)
     std::snprintf(mean_line, sizeof mean_line, "Media = %f\n", static_cast<double>(media));
 
     const Outcome result = run(program("valmedio.x"), {.args = {"sorgente.txt", "copia.txt"},
-                                                        .input = std::to_string(count) + "\n",
-                                                        .files = {{"sorgente.txt", source}},
-                                                        .timeout = 120s,
-                                                        .measure_memory = true});
+                                                       .input = std::to_string(count) + "\n",
+                                                       .files = {{"sorgente.txt", source}},
+                                                       .timeout = 120s,
+                                                       .measure_memory = true});
     EXPECT_BYTES(valmedio_prompt + averaged("copia.txt"), result.out);
     EXPECT_EQ(result.exit_status, 0);
     ASSERT_EQ(result.files.count("copia.txt"), 1u);

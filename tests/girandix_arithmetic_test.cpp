@@ -60,12 +60,20 @@ TEST_P(Value, IsTheFlooredProduct)
     EXPECT_EQ(exact::girandix_value(c.draw, c.range), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedAndBounds, Value,
-    ::testing::ValuesIn(held({{2147483647, 10, 10}, {1 << 30, 10, 5}, {1 << 30, -10, -6}, {0, 10, 0}, {0, -10, 0},
-                              {0, 2147483647, 0}, {0, -2147483648, 0}, {2147483647, 2147483647, 2147483647},
-                              {2147483647, -2147483648, -2147483648}, {2147483646, 1, 0}, {1, -1, -1},
-                              {1804289383, 2147483647, 1804289383}, {1804289383, -2147483648, -1804289384}})));
+INSTANTIATE_TEST_SUITE_P(WorkedAndBounds, Value,
+                         ::testing::ValuesIn(held({{2147483647, 10, 10},
+                                                   {1 << 30, 10, 5},
+                                                   {1 << 30, -10, -6},
+                                                   {0, 10, 0},
+                                                   {0, -10, 0},
+                                                   {0, 2147483647, 0},
+                                                   {0, -2147483648, 0},
+                                                   {2147483647, 2147483647, 2147483647},
+                                                   {2147483647, -2147483648, -2147483648},
+                                                   {2147483646, 1, 0},
+                                                   {1, -1, -1},
+                                                   {1804289383, 2147483647, 1804289383},
+                                                   {1804289383, -2147483648, -1804289384}})));
 
 class NearAnInteger : public ::testing::TestWithParam<Case> {};
 
@@ -80,13 +88,17 @@ TEST_P(NearAnInteger, FlooredAsInExtendedPrecision)
     EXPECT_NE(in_double(c.draw, c.range), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FoundBySearch, NearAnInteger,
-    ::testing::ValuesIn(held({{1652728991, 1282882769, 987321858}, {1756781336, 1074029517, 878626019},
-                              {1018637480, 794087768, 376667623}, {1299955572, -1699077999, -1028518152},
-                              {2141382850, -1385518002, -1381581878}, {151722077, -797912514, -56373396},
-                              {1804289383, 2144531546, 1801809063}, {1230266701, 1873280352, 1073179039},
-                              {161642025, 98853330, 7440732}, {335842744, -35338817, -5526602}})));
+INSTANTIATE_TEST_SUITE_P(FoundBySearch, NearAnInteger,
+                         ::testing::ValuesIn(held({{1652728991, 1282882769, 987321858},
+                                                   {1756781336, 1074029517, 878626019},
+                                                   {1018637480, 794087768, 376667623},
+                                                   {1299955572, -1699077999, -1028518152},
+                                                   {2141382850, -1385518002, -1381581878},
+                                                   {151722077, -797912514, -56373396},
+                                                   {1804289383, 2144531546, 1801809063},
+                                                   {1230266701, 1873280352, 1073179039},
+                                                   {161642025, 98853330, 7440732},
+                                                   {335842744, -35338817, -5526602}})));
 
 class OrderOfOperations : public ::testing::TestWithParam<Case> {};
 
@@ -102,13 +114,17 @@ TEST_P(OrderOfOperations, QuotientFirstThenProduct)
     EXPECT_NE(exact::girandix_value_product_first(c.draw, c.range), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NextToAMultipleOfTheDivisor, OrderOfOperations,
-    ::testing::ValuesIn(held({{1230266701, 1873280352, 1073179039}, {1409925105, -93531949, -61408172},
-                              {1400140520, -1377696700, -898246177}, {1390018037, -379963540, -245941885},
-                              {1281828601, 358877779, 214213412}, {654339679, 343603535, 104696222},
-                              {161642025, 98853330, 7440732}, {1367521142, -9467411, -6028864},
-                              {680780745, -23644082, -7495488}, {1287056232, 1438828040, 862336063}})));
+INSTANTIATE_TEST_SUITE_P(NextToAMultipleOfTheDivisor, OrderOfOperations,
+                         ::testing::ValuesIn(held({{1230266701, 1873280352, 1073179039},
+                                                   {1409925105, -93531949, -61408172},
+                                                   {1400140520, -1377696700, -898246177},
+                                                   {1390018037, -379963540, -245941885},
+                                                   {1281828601, 358877779, 214213412},
+                                                   {654339679, 343603535, 104696222},
+                                                   {161642025, 98853330, 7440732},
+                                                   {1367521142, -9467411, -6028864},
+                                                   {680780745, -23644082, -7495488},
+                                                   {1287056232, 1438828040, 862336063}})));
 
 TEST(ValueRange, StaysBetweenZeroAndTheRange)
 {
@@ -157,9 +173,11 @@ void compare(Comparison& comparison, int draw, int range)
     if (ours == model && integers_alone == model && !native_differs)
         return;
     if (++comparison.mismatches <= 5)
-        ADD_FAILURE() << "r=" << draw << " R=" << range << ": " << ours << ", integers alone " << integers_alone
-                      << ", model " << model
-                      << (native_arithmetic ? ", machine " + std::to_string(in_extended_precision(draw, range)) : "");
+        ADD_FAILURE() << "r=" << draw << " R=" << range << ": " << ours << ", integers alone "
+                      << integers_alone << ", model " << model
+                      << (native_arithmetic
+                              ? ", machine " + std::to_string(in_extended_precision(draw, range))
+                              : "");
 }
 
 TEST(AgainstTheModel, EveryPairTheTablesHold)

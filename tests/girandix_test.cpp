@@ -122,44 +122,73 @@ const std::vector<Case> cases = {
     {"OrderNegative", {}, "2 -5 10", menu + order_prompt + order_error, 1},
     {"OrderWord", {}, "1 due", menu + order_prompt + order_error, 1},
     {"OrderEndOfInput", {}, "2", menu + order_prompt + order_error, 1},
-    {"OrderErrorAfterAPass", {}, "1 1 7 1 0 0",
-     menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error, 1},
+    {"OrderErrorAfterAPass",
+     {},
+     "1 1 7 1 0 0",
+     menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error,
+     1},
 
     // A number beyond the int range gives what "%d" gives: 2^32 + 1 is 1.
     {"OrderBeyondTheIntRange", {}, "1 4294967297 5 0", menu + hand_pass(1, "    5 \n", "    5 \n") + menu, 0},
     {"OrderOne", {}, "1 1 -7 0", menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu, 0},
-    {"HandFillWithAWord", {}, "1 2 5 sei 0",
-     menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu, 0},
-    {"HandFillInputEndsEarly", {}, "1 3 1 2 3 4",
+    {"HandFillWithAWord",
+     {},
+     "1 2 5 sei 0",
+     menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu,
+     0},
+    {"HandFillInputEndsEarly",
+     {},
+     "1 3 1 2 3 4",
      menu +
          hand_pass(3, "    1     2     3 \n    4     0     0 \n    0     0     0 \n",
                    "    1     4     0 \n    2     0     0 \n    3     0     0 \n") +
          menu,
      0},
-    {"WideValues", {}, "1 3 7 -3 12345 -12345 100000 2147483647 -2147483648 0 1 0",
+    {"WideValues",
+     {},
+     "1 3 7 -3 12345 -12345 100000 2147483647 -2147483648 0 1 0",
      menu +
          hand_pass(3, "    7    -3 12345 \n-12345 100000 2147483647 \n-2147483648     0     1 \n",
                    "    7 -12345 -2147483648 \n   -3 100000     0 \n12345 2147483647     1 \n") +
          menu,
      0},
 
-    {"RangeZero", {}, "2 2 0 0",
-     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu, 0},
-    {"RangeOne", {}, "2 2 1 0",
-     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu, 0},
-    {"RangeMinusOne", {}, "2 2 -1 0",
-     menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu, 0},
-    {"RangeTen", {}, "2 2 10 0",
-     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu, 0},
-    {"RangeMinusTen", {}, "2 2 -10 0",
-     menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu, 0},
-    {"RangeLargestIsTheDrawItself", {}, "2 2 2147483647 0",
+    {"RangeZero",
+     {},
+     "2 2 0 0",
+     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu,
+     0},
+    {"RangeOne",
+     {},
+     "2 2 1 0",
+     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu,
+     0},
+    {"RangeMinusOne",
+     {},
+     "2 2 -1 0",
+     menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu,
+     0},
+    {"RangeTen",
+     {},
+     "2 2 10 0",
+     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu,
+     0},
+    {"RangeMinusTen",
+     {},
+     "2 2 -10 0",
+     menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu,
+     0},
+    {"RangeLargestIsTheDrawItself",
+     {},
+     "2 2 2147483647 0",
      menu +
          random_pass("1804289383 846930886 \n1681692777 1714636915 \n",
                      "1804289383 1681692777 \n846930886 1714636915 \n") +
          menu,
      0},
-    {"RangeLargestShowsTheFirstNineDraws", {}, "2 3 2147483647 0",
+    {"RangeLargestShowsTheFirstNineDraws",
+     {},
+     "2 3 2147483647 0",
      menu +
          random_pass("1804289383 846930886 1681692777 \n1714636915 1957747793 424238335 \n"
                      "719885386 1649760492 596516649 \n",
@@ -168,21 +197,30 @@ const std::vector<Case> cases = {
          menu,
      0},
     // -2^31 * r / (2^31 - 1) is -r less a fraction: floor gives -r - 1.
-    {"RangeSmallest", {}, "2 2 -2147483648 0",
+    {"RangeSmallest",
+     {},
+     "2 2 -2147483648 0",
      menu +
          random_pass("-1804289384 -846930887 \n-1681692778 -1714636916 \n",
                      "-1804289384 -1681692778 \n-846930887 -1714636916 \n") +
          menu,
      0},
     // Here plain double arithmetic would give 1801809064.
-    {"FirstDrawWhereExtendedPrecisionMatters", {}, "2 1 2144531546 0",
-     menu + random_pass("1801809063 \n", "1801809063 \n") + menu, 0},
-    {"RangeReadFailsOnTheFirstPass", {}, "2 1 cento 0",
-     menu + random_pass("    0 \n", "    0 \n") + menu, 0},
-    {"RangeKeptAfterAFailedRead", {}, "2 1 100 2 1 cento",
-     menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu, 0},
+    {"FirstDrawWhereExtendedPrecisionMatters",
+     {},
+     "2 1 2144531546 0",
+     menu + random_pass("1801809063 \n", "1801809063 \n") + menu,
+     0},
+    {"RangeReadFailsOnTheFirstPass", {}, "2 1 cento 0", menu + random_pass("    0 \n", "    0 \n") + menu, 0},
+    {"RangeKeptAfterAFailedRead",
+     {},
+     "2 1 100 2 1 cento",
+     menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu,
+     0},
     // The second generate pass goes on with the fifth draw.
-    {"SeveralPassesOfDifferentOrders", {}, "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0",
+    {"SeveralPassesOfDifferentOrders",
+     {},
+     "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0",
      menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu +
          hand_pass(1, "    9 \n", "    9 \n") + menu +
          random_pass("  911   197   335 \n  768   277   553 \n  477   628   364 \n",
@@ -225,8 +263,8 @@ std::vector<Step> worked_steps()
 
 TEST(GirandixDialogue, TerminalShowsEveryPromptBeforeWaiting)
 {
-    const DialogueOutcome result =
-        converse(program("girandix.x"), {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
+    const DialogueOutcome result = converse(
+        program("girandix.x"), {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
     EXPECT_EQ(result.stalled_step, -1);
     EXPECT_BYTES(worked_screen, result.transcript);
     EXPECT_EQ(result.exit_status, 0);
@@ -491,12 +529,11 @@ TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
 // Option 2: the range prompt would come after the building, so it never shows.
 INSTANTIATE_TEST_SUITE_P(
     OrdersTooLarge, GirandixAllocation,
-    ::testing::Values(
-        AllocationCase{"RowTable", "2 2147483647 5",
-                       menu + order_prompt + "Allocazione memoria fallita\n"},
-        AllocationCase{"FourthRowAfterAPass", "1 1 4 2 10000000 5",
-                       menu + hand_pass(1, "    4 \n", "    4 \n") + menu + order_prompt +
-                           "Allocazione memoria fallita per l'elemento 3\n"}),
+    ::testing::Values(AllocationCase{"RowTable", "2 2147483647 5",
+                                     menu + order_prompt + "Allocazione memoria fallita\n"},
+                      AllocationCase{"FourthRowAfterAPass", "1 1 4 2 10000000 5",
+                                     menu + hand_pass(1, "    4 \n", "    4 \n") + menu + order_prompt +
+                                         "Allocazione memoria fallita per l'elemento 3\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(GirandixFaults, OutputThatCannotBeWrittenIsAFailure)
@@ -519,11 +556,10 @@ TEST(GirandixMemory, EveryMatrixIsReleased)
     // The random values are computed in integers, so under valgrind they
     // are the same as in a plain run.
     const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";
-    const Outcome result =
-        run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
-                                "--error-exitcode=1", program("girandix.x")},
-                       .input = input,
-                       .timeout = 60s});
+    const Outcome result = run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
+                                                   "--error-exitcode=1", program("girandix.x")},
+                                          .input = input,
+                                          .timeout = 60s});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
     EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);

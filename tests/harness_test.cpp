@@ -23,8 +23,10 @@ TEST_P(DialogueRunner, TypesEachAnswerAfterItsPrompt)
 
 TEST_P(DialogueRunner, ReportsAPromptKeptBackWhileTheProgramWaits)
 {
-    Dialogue dialogue{.args = {"--late-prompt"}, .steps = {{"Quanti anni hai? ", "30\n"}},
-                      .channel = GetParam(), .timeout = 2s};
+    Dialogue dialogue{.args = {"--late-prompt"},
+                      .steps = {{"Quanti anni hai? ", "30\n"}},
+                      .channel = GetParam(),
+                      .timeout = 2s};
     const DialogueOutcome result = converse(helper, dialogue);
     EXPECT_EQ(result.stalled_step, 0);
     EXPECT_TRUE(result.timed_out);
@@ -32,8 +34,8 @@ TEST_P(DialogueRunner, ReportsAPromptKeptBackWhileTheProgramWaits)
 
 TEST_P(DialogueRunner, EndsTheInputAfterTheLastAnswer)
 {
-    const DialogueOutcome result = converse(helper, {.steps = {{"Quanti anni hai? ", ""}},
-                                                     .channel = GetParam()});
+    const DialogueOutcome result =
+        converse(helper, {.steps = {{"Quanti anni hai? ", ""}}, .channel = GetParam()});
     EXPECT_BYTES("Quanti anni hai? \nNessun numero.\n", result.transcript);
     EXPECT_EQ(result.exit_status, 0);
 }
@@ -45,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, DialogueRunner, ::testing::Values(Channel::te
 
 TEST(ProgramRun, TypedAheadInputAndFilesLeftBehind)
 {
-    const Outcome result =
-        run(helper, {.input = "7 Bruno", .files = {{"dati/vecchio.txt", "x\n"}}});
+    const Outcome result = run(helper, {.input = "7 Bruno", .files = {{"dati/vecchio.txt", "x\n"}}});
     EXPECT_BYTES("Quanti anni hai? \nHai 7 anni. Come ti chiami? \nCiao Bruno.\n", result.out);
     EXPECT_EQ(result.files.at("dati/vecchio.txt"), "x\n");
 }
@@ -68,9 +69,9 @@ TEST(ProgramRun, UmaskAndStackLimitOfTheChild)
 {
     if (through_emulator())
         GTEST_SKIP() << "the shell that reports them is the host's, which the emulator cannot start";
-    const Outcome result = run("/bin/sh", {.args = {"-c", "umask; ulimit -s"},
-                                           .stack_limit = rlim_t{4} << 20,
-                                           .file_mode_mask = mode_t{027}});
+    const Outcome result = run(
+        "/bin/sh",
+        {.args = {"-c", "umask; ulimit -s"}, .stack_limit = rlim_t{4} << 20, .file_mode_mask = mode_t{027}});
     EXPECT_BYTES("0027\n4096\n", result.out);
     EXPECT_EQ(result.exit_status, 0);
 }

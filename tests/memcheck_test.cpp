@@ -26,7 +26,7 @@ struct Case {
     std::string input;
     Files before;
     std::optional<std::string> console;  // nullopt: not compared
-    Files after;                          // the files compared
+    Files after;                         // the files compared
     int status = 0;
 };
 
@@ -36,27 +36,54 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const std::vector<Case> cases = {
-    {"GirandixHandFill", "girandix.x", {}, "1 1 -7 0", {},
+    {"GirandixHandFill",
+     "girandix.x",
+     {},
+     "1 1 -7 0",
+     {},
      menu + order_prompt + "\nInserire elemento [0][0] :\n" + "\nINPUT :\nA :\n   -7 \n" +
          "\nTRASPOSTA di A:\n\n   -7 \n" + menu,
      {}},
     {"GirandixRandomFills", "girandix.x", {}, "2 70 1000 2 3 -5 1 2 1 2 3 4 0", {}, std::nullopt, {}},
-    {"AnagraficaTwoRecords", "anagrafica.x", {"elenco.txt"},
-     "Luca\nNeri\n41\ns\nABCDEFGHIJKLMNOPQRSTUVWXYZ\nRe\n9\nn\n", {},
-     record_prompts + question + name_prompt + "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n" +
-         surname_prompt + age_prompt + question + "Elenco dei record memorizzato nel file elenco.txt \n",
+    {"AnagraficaTwoRecords",
+     "anagrafica.x",
+     {"elenco.txt"},
+     "Luca\nNeri\n41\ns\nABCDEFGHIJKLMNOPQRSTUVWXYZ\nRe\n9\nn\n",
+     {},
+     record_prompts + question + name_prompt +
+         "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n" + surname_prompt + age_prompt +
+         question + "Elenco dei record memorizzato nel file elenco.txt \n",
      {{"elenco.txt",
        luca_list + "nome = ABCDEFGHIJKLMNOPQRST\ncognome = Re\neta' = 9\n*******************\n"}}},
-    {"AnagraficaInputEndsInTheQuestion", "anagrafica.x", {"elenco.txt"}, "Luca\nNeri\n41\n", {},
+    {"AnagraficaInputEndsInTheQuestion",
+     "anagrafica.x",
+     {"elenco.txt"},
+     "Luca\nNeri\n41\n",
+     {},
      record_prompts + question +
          "Fine dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
-     {{"elenco.txt", luca_list}}, 1},
-    {"Genvalori", "genvalori.x", {"valori.txt"}, "3\n", {}, genvalori_prompt + generated("valori.txt"),
+     {{"elenco.txt", luca_list}},
+     1},
+    {"Genvalori",
+     "genvalori.x",
+     {"valori.txt"},
+     "3\n",
+     {},
+     genvalori_prompt + generated("valori.txt"),
      {{"valori.txt", "0\n1\n2\n"}}},
-    {"Valmedio", "valmedio.x", {"valori.txt", "media.txt"}, "4\n", {{"valori.txt", "0\n1\n2\n"}},
-     valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" + averaged("media.txt"),
+    {"Valmedio",
+     "valmedio.x",
+     {"valori.txt", "media.txt"},
+     "4\n",
+     {{"valori.txt", "0\n1\n2\n"}},
+     valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" +
+         averaged("media.txt"),
      {}},
-    {"Sillabix", "sillabix.x", {}, "", {},
+    {"Sillabix",
+     "sillabix.x",
+     {},
+     "",
+     {},
      "vettore s1 = abcd\nvettore s2 = efgh\ncarattere 2 di s1 = c\n"
      "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
      "carattere 0 di s1 = c\ncarattere 0 di s2 = e\ncarattere 3 di s2 = h\necco pippo: 7 \nEsco",

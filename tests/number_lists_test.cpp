@@ -30,7 +30,10 @@ std::string repeated(const std::string& line, int times)
 
 // A row of a table shows as its name, in test names and in failure reports.
 template <typename Row>
-    requires requires(const Row& row) { row.name; }
+requires requires(const Row& row)
+{
+    row.name;
+}
 void PrintTo(const Row& row, std::ostream* out)
 {
     *out << row.name;
@@ -70,16 +73,12 @@ TEST_P(GenvaloriCount, WritesTheValuesBelowTheSixteenBitCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Reduction, GenvaloriCount,
-    ::testing::Values(GenerateRow{"three", "3\n", "0\n1\n2\n"},
-                      GenerateRow{"one", "1\n", "0\n"},
-                      GenerateRow{"zero", "0\n", ""},
-                      GenerateRow{"minus_one", "-1\n", ""},
+    ::testing::Values(GenerateRow{"three", "3\n", "0\n1\n2\n"}, GenerateRow{"one", "1\n", "0\n"},
+                      GenerateRow{"zero", "0\n", ""}, GenerateRow{"minus_one", "-1\n", ""},
                       GenerateRow{"minus_32768", "-32768\n", ""},
                       GenerateRow{"largest", "32767\n", number_list(32767)},
-                      GenerateRow{"wraps_32768", "32768\n", ""},
-                      GenerateRow{"wraps_40000", "40000\n", ""},
-                      GenerateRow{"wraps_65535", "65535\n", ""},
-                      GenerateRow{"wraps_65536", "65536\n", ""},
+                      GenerateRow{"wraps_32768", "32768\n", ""}, GenerateRow{"wraps_40000", "40000\n", ""},
+                      GenerateRow{"wraps_65535", "65535\n", ""}, GenerateRow{"wraps_65536", "65536\n", ""},
                       GenerateRow{"wraps_70000", "70000\n", number_list(4464)},
                       GenerateRow{"text_after_the_number", "3abc 9\n", "0\n1\n2\n"},
                       GenerateRow{"not_a_number_counts_zero", "tre\n", ""},
@@ -105,7 +104,7 @@ struct AverageRow {
     const char* name;
     std::string source;  // the file sorgente.txt
     std::string typed;
-    std::string copy;         // copia.txt afterwards
+    std::string copy;          // copia.txt afterwards
     std::string warning = "";  // on the console before the completion message
 };
 
@@ -114,10 +113,10 @@ class ValmedioCopy : public ::testing::TestWithParam<AverageRow> {};
 TEST_P(ValmedioCopy, WritesTheValuesAndTheirSinglePrecisionMean)
 {
     const AverageRow& row = GetParam();
-    const Outcome result = run(program("valmedio.x"), {.args = {"sorgente.txt", "copia.txt"},
-                                                       .input = row.typed,
-                                                       .files = {{"sorgente.txt", row.source},
-                                                                 {"copia.txt", "vecchia copia\n"}}});
+    const Outcome result = run(program("valmedio.x"),
+                               {.args = {"sorgente.txt", "copia.txt"},
+                                .input = row.typed,
+                                .files = {{"sorgente.txt", row.source}, {"copia.txt", "vecchia copia\n"}}});
     EXPECT_BYTES(valmedio_prompt + row.warning + averaged("copia.txt"), result.out);
     ASSERT_EQ(result.files.count("copia.txt"), 1u);
     EXPECT_BYTES(row.copy, result.files.at("copia.txt"));
@@ -163,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValmedioCopy, SameFileAsSourceAndDestination)
 {
-    const Outcome result = run(program("valmedio.x"), {.args = {"dati.txt", "dati.txt"},
-                                                       .input = "3\n",
-                                                       .files = {{"dati.txt", "1\n2\n3\n4\n"}}});
+    const Outcome result =
+        run(program("valmedio.x"),
+            {.args = {"dati.txt", "dati.txt"}, .input = "3\n", .files = {{"dati.txt", "1\n2\n3\n4\n"}}});
     EXPECT_BYTES(valmedio_prompt + averaged("dati.txt"), result.out);
     EXPECT_BYTES("1\n2\n3\nMedia = 2.000000\n", result.files.at("dati.txt"));
     EXPECT_EQ(result.files.size(), 1u);
@@ -229,11 +228,9 @@ TEST_P(WrongArguments, OnlyTheUsageLineNoPromptNoFile)
 {
     const UsageRow& row = GetParam();
     // The pipe stays open: a program that read it would wait until the timeout.
-    const Outcome result = run(program(row.executable), {.args = row.args,
-                                                          .input = "3\n",
-                                                          .keep_input_open = true,
-                                                          .files = {{"a", "1\n"}},
-                                                          .timeout = 10s});
+    const Outcome result = run(
+        program(row.executable),
+        {.args = row.args, .input = "3\n", .keep_input_open = true, .files = {{"a", "1\n"}}, .timeout = 10s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(row.usage, result.out);
     EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "1\n"}}));
@@ -266,12 +263,12 @@ class PromptBeforeTheWait : public ::testing::TestWithParam<DialogueRow> {};
 TEST_P(PromptBeforeTheWait, TheCountIsTypedOnlyOnceThePromptIsShown)
 {
     const DialogueRow& row = GetParam();
-    const DialogueOutcome result = converse(program(row.executable),
-                                            {.args = row.args,
-                                             .steps = {{row.prompt, "3\n"}},
-                                             .channel = row.channel,
-                                             .end_input = false,
-                                             .files = {{"valori.txt", "0\n1\n2\n"}}});
+    const DialogueOutcome result =
+        converse(program(row.executable), {.args = row.args,
+                                           .steps = {{row.prompt, "3\n"}},
+                                           .channel = row.channel,
+                                           .end_input = false,
+                                           .files = {{"valori.txt", "0\n1\n2\n"}}});
     EXPECT_EQ(result.stalled_step, -1);
     EXPECT_BYTES(row.prompt + row.completion, result.transcript);
     EXPECT_BYTES("0\n1\n2\n", result.files.at("valori.txt"));
@@ -279,25 +276,39 @@ TEST_P(PromptBeforeTheWait, TheCountIsTypedOnlyOnceThePromptIsShown)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, PromptBeforeTheWait,
-    ::testing::Values(DialogueRow{"genvalori_terminal", "genvalori.x", {"valori.txt"}, genvalori_prompt,
-                                  generated("valori.txt"), Channel::terminal},
-                      DialogueRow{"genvalori_pipes", "genvalori.x", {"valori.txt"}, genvalori_prompt,
-                                  generated("valori.txt"), Channel::pipes},
-                      DialogueRow{"valmedio_terminal", "valmedio.x", {"valori.txt", "copia.txt"},
-                                  valmedio_prompt, averaged("copia.txt"), Channel::terminal},
-                      DialogueRow{"valmedio_pipes", "valmedio.x", {"valori.txt", "copia.txt"},
-                                  valmedio_prompt, averaged("copia.txt"), Channel::pipes}),
-    row_name<DialogueRow>);
+INSTANTIATE_TEST_SUITE_P(Channels, PromptBeforeTheWait,
+                         ::testing::Values(DialogueRow{"genvalori_terminal",
+                                                       "genvalori.x",
+                                                       {"valori.txt"},
+                                                       genvalori_prompt,
+                                                       generated("valori.txt"),
+                                                       Channel::terminal},
+                                           DialogueRow{"genvalori_pipes",
+                                                       "genvalori.x",
+                                                       {"valori.txt"},
+                                                       genvalori_prompt,
+                                                       generated("valori.txt"),
+                                                       Channel::pipes},
+                                           DialogueRow{"valmedio_terminal",
+                                                       "valmedio.x",
+                                                       {"valori.txt", "copia.txt"},
+                                                       valmedio_prompt,
+                                                       averaged("copia.txt"),
+                                                       Channel::terminal},
+                                           DialogueRow{"valmedio_pipes",
+                                                       "valmedio.x",
+                                                       {"valori.txt", "copia.txt"},
+                                                       valmedio_prompt,
+                                                       averaged("copia.txt"),
+                                                       Channel::pipes}),
+                         row_name<DialogueRow>);
 
 TEST(PromptBeforeTheWait, TheScreenOfAnAveragingSession)
 {
-    const DialogueOutcome result = converse(program("valmedio.x"),
-                                            {.args = {"valori.txt", "media.txt"},
-                                             .steps = {{valmedio_prompt, "3\n"}},
-                                             .echo = true,
-                                             .files = {{"valori.txt", "0\n1\n2\n"}}});
+    const DialogueOutcome result = converse(program("valmedio.x"), {.args = {"valori.txt", "media.txt"},
+                                                                    .steps = {{valmedio_prompt, "3\n"}},
+                                                                    .echo = true,
+                                                                    .files = {{"valori.txt", "0\n1\n2\n"}}});
     EXPECT_BYTES(valmedio_prompt + "3\n" + averaged("media.txt"), result.transcript);
     EXPECT_BYTES("0\n1\n2\nMedia = 1.000000\n", result.files.at("media.txt"));
 }
@@ -331,26 +342,63 @@ const std::map<std::string, std::string> three_values = {{"valori.txt", "0\n1\n2
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Failures,
-    ::testing::Values(
-        FailureRow{"genvalori_missing_folder", "genvalori.x", {"manca/valori.txt"}, "3\n", {},
-                   genvalori_prompt + "Errore: impossibile creare il file manca/valori.txt.\n", {}},
-        FailureRow{"genvalori_full_disk", "genvalori.x", {"/dev/full"}, "3\n", {},
-                   genvalori_prompt + "Errore: scrittura del file /dev/full non riuscita.\n", {}},
-        FailureRow{"valmedio_missing_source", "valmedio.x", {"manca.txt", "copia.txt"}, "3\n", {},
-                   valmedio_prompt + "Errore nell'apertura. File non trovato.\n", {}},
-        FailureRow{"valmedio_missing_source_zero_count", "valmedio.x", {"manca.txt", "copia.txt"}, "0\n", {},
-                   valmedio_prompt + "Errore nell'apertura. File non trovato.\n", {}},
-        FailureRow{"valmedio_missing_source_negative_count", "valmedio.x", {"manca.txt", "copia.txt"}, "-2\n",
-                   {}, valmedio_prompt + "Errore nell'apertura. File non trovato.\n", {}},
-        FailureRow{"valmedio_missing_folder", "valmedio.x", {"valori.txt", "manca/copia.txt"}, "3\n",
-                   three_values, valmedio_prompt + "Errore: impossibile creare il file manca/copia.txt.\n",
-                   three_values},
-        FailureRow{"valmedio_full_disk", "valmedio.x", {"valori.txt", "/dev/full"}, "3\n", three_values,
-                   valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n", three_values},
-        // The shortage is not reported for a copy that could not be written.
-        FailureRow{"valmedio_full_disk_short_source", "valmedio.x", {"valori.txt", "/dev/full"}, "5\n",
-                   three_values, valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
-                   three_values}),
+    ::testing::Values(FailureRow{"genvalori_missing_folder",
+                                 "genvalori.x",
+                                 {"manca/valori.txt"},
+                                 "3\n",
+                                 {},
+                                 genvalori_prompt + "Errore: impossibile creare il file manca/valori.txt.\n",
+                                 {}},
+                      FailureRow{"genvalori_full_disk",
+                                 "genvalori.x",
+                                 {"/dev/full"},
+                                 "3\n",
+                                 {},
+                                 genvalori_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
+                                 {}},
+                      FailureRow{"valmedio_missing_source",
+                                 "valmedio.x",
+                                 {"manca.txt", "copia.txt"},
+                                 "3\n",
+                                 {},
+                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+                                 {}},
+                      FailureRow{"valmedio_missing_source_zero_count",
+                                 "valmedio.x",
+                                 {"manca.txt", "copia.txt"},
+                                 "0\n",
+                                 {},
+                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+                                 {}},
+                      FailureRow{"valmedio_missing_source_negative_count",
+                                 "valmedio.x",
+                                 {"manca.txt", "copia.txt"},
+                                 "-2\n",
+                                 {},
+                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+                                 {}},
+                      FailureRow{"valmedio_missing_folder",
+                                 "valmedio.x",
+                                 {"valori.txt", "manca/copia.txt"},
+                                 "3\n",
+                                 three_values,
+                                 valmedio_prompt + "Errore: impossibile creare il file manca/copia.txt.\n",
+                                 three_values},
+                      FailureRow{"valmedio_full_disk",
+                                 "valmedio.x",
+                                 {"valori.txt", "/dev/full"},
+                                 "3\n",
+                                 three_values,
+                                 valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
+                                 three_values},
+                      // The shortage is not reported for a copy that could not be written.
+                      FailureRow{"valmedio_full_disk_short_source",
+                                 "valmedio.x",
+                                 {"valori.txt", "/dev/full"},
+                                 "5\n",
+                                 three_values,
+                                 valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
+                                 three_values}),
     row_name<FailureRow>);
 
 TEST(FailuresPermissions, FilesThatMayNotBeWritten)
@@ -358,7 +406,8 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     if (running_as_root())
         GTEST_SKIP() << "root may write any file, so no write permission can be refused";
     const ScratchFolder folder;  // shared by several runs
-    const Outcome setup = run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path});
+    const Outcome setup =
+        run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path});
     ASSERT_EQ(setup.exit_status, 0);
     std::filesystem::permissions(folder.path / "chiuso.txt", std::filesystem::perms::owner_read);
 
@@ -366,8 +415,8 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
         run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path});
     EXPECT_BYTES(genvalori_prompt + "Errore: impossibile creare il file chiuso.txt.\n", generation.out);
     EXPECT_EQ(generation.exit_status, 1);
-    const Outcome average = run(program("valmedio.x"),
-                                {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path});
+    const Outcome average = run(
+        program("valmedio.x"), {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path});
     EXPECT_BYTES(valmedio_prompt + "Errore: impossibile creare il file chiuso.txt.\n", average.out);
     EXPECT_EQ(average.exit_status, 1);
     EXPECT_BYTES("0\n1\n", average.files.at("chiuso.txt"));
@@ -409,11 +458,19 @@ const std::vector<std::string> no_4000_bytes = {"LD_PRELOAD=" SUPPORT_DIR "/libf
 
 INSTANTIATE_TEST_SUITE_P(
     Shortage, ValmedioMemory,
-    ::testing::Values(MemoryRow{"malloc_fails_source_present", "1000\n", three_values, no_4000_bytes, std::nullopt,
+    ::testing::Values(MemoryRow{"malloc_fails_source_present", "1000\n", three_values, no_4000_bytes,
+                                std::nullopt, "Errore: memoria insufficiente per 1000 valori.\n"},
+                      MemoryRow{"malloc_fails_source_missing",
+                                "1000\n",
+                                {},
+                                no_4000_bytes,
+                                std::nullopt,
                                 "Errore: memoria insufficiente per 1000 valori.\n"},
-                      MemoryRow{"malloc_fails_source_missing", "1000\n", {}, no_4000_bytes, std::nullopt,
-                                "Errore: memoria insufficiente per 1000 valori.\n"},
-                      MemoryRow{"address_space_limit", "2000000000\n", three_values, {}, rlim_t{512} << 20,
+                      MemoryRow{"address_space_limit",
+                                "2000000000\n",
+                                three_values,
+                                {},
+                                rlim_t{512} << 20,
                                 "Errore: memoria insufficiente per 2000000000 valori.\n"}),
     row_name<MemoryRow>);
 
@@ -428,8 +485,9 @@ class ConsoleThatCannotBeWritten : public ::testing::TestWithParam<ConsoleRow> {
 TEST_P(ConsoleThatCannotBeWritten, IsAFailure)
 {
     const ConsoleRow& row = GetParam();
-    const Outcome result = run(program(row.executable),
-                               {.args = row.args, .input = "3\n", .files = three_values, .output_path = "/dev/full"});
+    const Outcome result =
+        run(program(row.executable),
+            {.args = row.args, .input = "3\n", .files = three_values, .output_path = "/dev/full"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
 }

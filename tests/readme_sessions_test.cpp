@@ -71,7 +71,8 @@ std::vector<Session> sessions_in_readme()
         Session session;
         session.line = static_cast<int>(i + 1);
         // Attributes: name="value", the value with backslash escapes.
-        const std::string attributes = line.substr(opening.size(), line.size() - opening.size() - closing.size());
+        const std::string attributes =
+            line.substr(opening.size(), line.size() - opening.size() - closing.size());
         for (std::size_t at = 0; (at = attributes.find("=\"", at)) != std::string::npos;) {
             const std::size_t name_start = attributes.rfind(' ', at) + 1;
             const std::string name = attributes.substr(name_start, at - name_start);

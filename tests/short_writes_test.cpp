@@ -56,21 +56,42 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const std::vector<Case> cases = {
-    {"Girandix", "girandix.x", {}, "2 100 0 0", {},
-     menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" + zero_rows +
-         menu,
+    {"Girandix",
+     "girandix.x",
+     {},
+     "2 100 0 0",
+     {},
+     menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" +
+         zero_rows + menu,
      {}},
-    {"Stringa", "stringa.x", {"dati.txt"}, "", {{"dati.txt", "ciao;mondo\n"}},
+    {"Stringa",
+     "stringa.x",
+     {"dati.txt"},
+     "",
+     {{"dati.txt", "ciao;mondo\n"}},
      "s1 = ciao\ns2 = mondo\ntemp1 = oaic\ntemp2 = odnom\ns = oaic\ns = oaicodnom\n"
      "Stringa concatenata ed invertita = oaicodnom\n",
      {{"dati.txt", "ciao;mondo\n"}}},
-    {"Anagrafica", "anagrafica.x", {"elenco.txt"}, repeated("a b 1 s ", records - 1) + "a b 1 n\n", {},
+    {"Anagrafica",
+     "anagrafica.x",
+     {"elenco.txt"},
+     repeated("a b 1 s ", records - 1) + "a b 1 n\n",
+     {},
      repeated(record_prompts + question, records) + "Elenco dei record memorizzato nel file elenco.txt \n",
      {{"elenco.txt",
        "Elenco dei record memorizzati \n*******************\n" + repeated(record_block, records)}}},
-    {"Genvalori", "genvalori.x", {"valori.txt"}, "32767\n", {}, genvalori_prompt + generated("valori.txt"),
+    {"Genvalori",
+     "genvalori.x",
+     {"valori.txt"},
+     "32767\n",
+     {},
+     genvalori_prompt + generated("valori.txt"),
      {{"valori.txt", numbers_below(32767)}}},
-    {"Valmedio", "valmedio.x", {"valori.txt", "media.txt"}, "5794\n", {{"valori.txt", numbers_below(5794)}},
+    {"Valmedio",
+     "valmedio.x",
+     {"valori.txt", "media.txt"},
+     "5794\n",
+     {{"valori.txt", numbers_below(5794)}},
      valmedio_prompt + averaged("media.txt"),
      {{"valori.txt", numbers_below(5794)}, {"media.txt", numbers_below(5794) + "Media = 2896.499756\n"}}},
     {"Sillabix", "sillabix.x", {}, "", {}, demonstration, {}},
@@ -95,10 +116,10 @@ TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
 {
     const Case& c = GetParam();
     const Outcome result = run(program(c.executable), {.args = c.args,
-                                                      .input = c.input,
-                                                      .files = c.before,
-                                                      .environment = short_write_environment(),
-                                                      .timeout = 60s});
+                                                       .input = c.input,
+                                                       .files = c.before,
+                                                       .environment = short_write_environment(),
+                                                       .timeout = 60s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(c.console, result.out);
     EXPECT_EQ(result.exit_status, 0);

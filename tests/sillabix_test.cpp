@@ -59,9 +59,9 @@ TEST(SillabixFaults, HeapCellThatCannotBeHad)
 {
     if (address_sanitizer_build)
         GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the failing one";
-    const Outcome result = run(program("sillabix.x"),
-                               {.environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
-                                                "FAIL_MALLOC_SIZE=4"}});
+    const Outcome result =
+        run(program("sillabix.x"),
+            {.environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so", "FAIL_MALLOC_SIZE=4"}});
     EXPECT_BYTES(
         "vettore s1 = abcd\n"
         "vettore s2 = efgh\n"

@@ -12,8 +12,7 @@ namespace {
 using namespace harness;
 namespace fs = std::filesystem;
 
-const std::string too_long =
-    "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
+const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
 const std::string no_fields = "Errore: il file non contiene i due campi separati da ';'.\n";
 const std::string cannot_open = "Errore nell'apertura. File non trovato.\n";
 const std::string usage = "\nUsage: stringa.x <source file>\n\n";
@@ -53,9 +52,8 @@ void print_row_name(const Row& row, std::ostream* os)
 std::string seven_lines(const std::string& s1, const std::string& s2, const std::string& temp1,
                         const std::string& temp2, const std::string& result)
 {
-    return "s1 = " + s1 + "\ns2 = " + s2 + "\ntemp1 = " + temp1 + "\ntemp2 = " + temp2 +
-           "\ns = " + temp1 + "\ns = " + result + "\nStringa concatenata ed invertita = " +
-           result + "\n";
+    return "s1 = " + s1 + "\ns2 = " + s2 + "\ntemp1 = " + temp1 + "\ntemp2 = " + temp2 + "\ns = " + temp1 +
+           "\ns = " + result + "\nStringa concatenata ed invertita = " + result + "\n";
 }
 
 fs::path write_file(const ScratchFolder& folder, const std::string& name, const std::string& bytes)
@@ -89,34 +87,46 @@ const std::vector<Fields> fields_cases = {
     {"EmptySecondField", "abc;\nnon;letto\n", "abc", "", "cba", "", "cba"},
     {"BlanksAreContent", " a\tb ; c d \n", " a\tb ", " c d ", " b\ta ", " d c ", " b\ta  d c "},
     {"CarriageReturnEndsTheSecondField", "ab;cd\r\n", "ab", "cd\r", "ba", "\rdc", "ba\rdc"},
-    {"OnlyTheFirstLineCounts", "primo;campo\nsecondo;altro\nterzo\n", "primo", "campo", "omirp",
-     "opmac", "omirpopmac"},
-    {"FirstLineWithoutSemicolonRunsOn", "ab\ncd;ef\ngh;ij\n", "ab\ncd", "ef", "dc\nba", "fe",
-     "dc\nbafe"},
-    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba",
-     "fe", "bafe"},
+    {"OnlyTheFirstLineCounts", "primo;campo\nsecondo;altro\nterzo\n", "primo", "campo", "omirp", "opmac",
+     "omirpopmac"},
+    {"FirstLineWithoutSemicolonRunsOn", "ab\ncd;ef\ngh;ij\n", "ab\ncd", "ef", "dc\nba", "fe", "dc\nbafe"},
+    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba", "fe", "bafe"},
     {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", ""},
-    {"Byte255IsContent", "a\xff" "b;\xff" "c\n", "a\xff" "b", "\xff" "c", "b\xff" "a", "c\xff",
-     "b\xff" "ac\xff"},
+    {"Byte255IsContent",
+     "a\xff"
+     "b;\xff"
+     "c\n",
+     "a\xff"
+     "b",
+     "\xff"
+     "c",
+     "b\xff"
+     "a",
+     "c\xff",
+     "b\xff"
+     "ac\xff"},
     {"HighBytesAreContent", high_first + ";" + high_second + "\n", high_first, high_second,
      reversed(high_first), reversed(high_second), reversed(high_first) + reversed(high_second)},
-    {"HighBytesUpTo255AreContent", high_last + ";" + high_last + "\n", high_last, high_last, reversed(high_last),
-     reversed(high_last), reversed(high_last) + reversed(high_last)},
-    {"MultiByteCharactersReversedByteByByte", "\xc3\xa8;\xc3\xb2\n", "\xc3\xa8", "\xc3\xb2",
-     "\xa8\xc3", "\xb2\xc3", "\xa8\xc3\xb2\xc3"},
+    {"HighBytesUpTo255AreContent", high_last + ";" + high_last + "\n", high_last, high_last,
+     reversed(high_last), reversed(high_last), reversed(high_last) + reversed(high_last)},
+    {"MultiByteCharactersReversedByteByByte", "\xc3\xa8;\xc3\xb2\n", "\xc3\xa8", "\xc3\xb2", "\xa8\xc3",
+     "\xb2\xc3", "\xa8\xc3\xb2\xc3"},
     {"SixtyThreeAndThirtySevenBytes", first_63 + ";" + second_37 + "\n", first_63, second_37,
      reversed(first_63), reversed(second_37), reversed(first_63) + reversed(second_37)},
-    {"SecondFieldOfSixtyThreeBytes", "x;" + second_63 + "\n", "x", second_63, "x",
-     reversed(second_63), "x" + reversed(second_63)},
+    {"SecondFieldOfSixtyThreeBytes", "x;" + second_63 + "\n", "x", second_63, "x", reversed(second_63),
+     "x" + reversed(second_63)},
     // A zero byte counts for the limits as any stored byte: 63 bytes here.
-    {"ZeroByteInAFieldOfSixtyThreeBytes", "a" + std::string(1, '\0') + letters(61) + ";b\n", "a",
-     "b", "a", "b", "ab"},
+    {"ZeroByteInAFieldOfSixtyThreeBytes", "a" + std::string(1, '\0') + letters(61) + ";b\n", "a", "b", "a",
+     "b", "ab"},
     {"NoFinalLineEnd", "ciao;mondo", "ciao", "mondo", "oaic", "odnom", "oaicodnom"},
     {"NoFinalLineEndAfterTheSemicolon", "abc;", "abc", "", "cba", "", "cba"},
     {"OnlyASemicolon", ";", "", "", "", "", ""},
 };
 
-void PrintTo(const Fields& row, std::ostream* os) { print_row_name(row, os); }
+void PrintTo(const Fields& row, std::ostream* os)
+{
+    print_row_name(row, os);
+}
 
 class StringaFields : public ::testing::TestWithParam<Fields> {};
 
@@ -180,12 +190,14 @@ const std::vector<Refused> refused_cases = {
     {"SecondFieldOfSixtyFourBytesWithoutLineEnd", "a;" + letters(64), too_long},
     {"SixtyAndFiftyBytes", letters(60) + ";" + letters(50) + "\n", too_long},
     {"SixtyThreeAndThirtyEightBytes", first_63 + ";" + letters(38) + "\n", too_long},
-    {"ZeroByteInAFieldOfSixtyFourBytes", "a" + std::string(1, '\0') + letters(62) + ";b\n",
-     too_long},
+    {"ZeroByteInAFieldOfSixtyFourBytes", "a" + std::string(1, '\0') + letters(62) + ";b\n", too_long},
     {"CarriageReturnCountsInTheSecondField", "a;" + letters(63) + "\r\n", too_long},
 };
 
-void PrintTo(const Refused& row, std::ostream* os) { print_row_name(row, os); }
+void PrintTo(const Refused& row, std::ostream* os)
+{
+    print_row_name(row, os);
+}
 
 class StringaRefused : public ::testing::TestWithParam<Refused> {};
 
@@ -209,7 +221,10 @@ struct HugeFile {
     std::string start;  // then zero bytes up to 1 GiB
 };
 
-void PrintTo(const HugeFile& row, std::ostream* os) { print_row_name(row, os); }
+void PrintTo(const HugeFile& row, std::ostream* os)
+{
+    print_row_name(row, os);
+}
 
 class StringaHugeFile : public ::testing::TestWithParam<HugeFile> {};
 
@@ -227,8 +242,7 @@ TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
-                         ::testing::Values(HugeFile{"FirstField", "abc"},
-                                           HugeFile{"SecondField", "abc;"}),
+                         ::testing::Values(HugeFile{"FirstField", "abc"}, HugeFile{"SecondField", "abc;"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
@@ -244,10 +258,9 @@ TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 // end, or waited for more, would never end.
 TEST(StringaStreams, NothingAfterTheLineEndIsAwaited)
 {
-    const Outcome result = run(program("stringa.x"), {.args = {"/dev/stdin"},
-                                                      .input = "ciao;mondo\n",
-                                                      .keep_input_open = true,
-                                                      .timeout = 10s});
+    const Outcome result =
+        run(program("stringa.x"),
+            {.args = {"/dev/stdin"}, .input = "ciao;mondo\n", .keep_input_open = true, .timeout = 10s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
     EXPECT_EQ(result.exit_status, 0);
@@ -271,23 +284,25 @@ struct Arguments {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Arguments& row, std::ostream* os) { print_row_name(row, os); }
+void PrintTo(const Arguments& row, std::ostream* os)
+{
+    print_row_name(row, os);
+}
 
 class StringaUsage : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(StringaUsage, WritesTheUsageLineAlone)
 {
     // dati.txt exists, so only the count of the arguments can be at fault.
-    const Outcome result = run(program("stringa.x"),
-                               {.args = GetParam().args, .files = {{"dati.txt", "ciao;mondo\n"}}});
+    const Outcome result =
+        run(program("stringa.x"), {.args = GetParam().args, .files = {{"dati.txt", "ciao;mondo\n"}}});
     EXPECT_BYTES(usage, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StringaUsage,
-                         ::testing::Values(Arguments{"None", {}},
-                                           Arguments{"Two", {"dati.txt", "dati.txt"}},
+                         ::testing::Values(Arguments{"None", {}}, Arguments{"Two", {"dati.txt", "dati.txt"}},
                                            Arguments{"Three", {"dati.txt", "b", "c"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -304,8 +319,7 @@ TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 
 INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
                          ::testing::Values(Arguments{"MissingFile", {"manca.txt"}},
-                                           Arguments{"EmptyName", {""}},
-                                           Arguments{"Folder", {"."}}),
+                                           Arguments{"EmptyName", {""}}, Arguments{"Folder", {"."}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
@@ -328,19 +342,17 @@ class StringaConsole : public ::testing::TestWithParam<Channel> {};
 
 TEST_P(StringaConsole, ShowsTheSameBytes)
 {
-    const DialogueOutcome result =
-        converse(program("stringa.x"), {.args = {"dati.txt"},
-                                        .channel = GetParam(),
-                                        .end_input = false,
-                                        .files = {{"dati.txt", "ab;cd;ef\n"}}});
+    const DialogueOutcome result = converse(program("stringa.x"), {.args = {"dati.txt"},
+                                                                   .channel = GetParam(),
+                                                                   .end_input = false,
+                                                                   .files = {{"dati.txt", "ab;cd;ef\n"}}});
     EXPECT_EQ(result.stalled_step, -1);
     EXPECT_BYTES(seven_lines("ab", "cd;ef", "ba", "fe;dc", "bafe;dc"), result.transcript);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, StringaConsole,
-                         ::testing::Values(Channel::terminal, Channel::pipes),
+INSTANTIATE_TEST_SUITE_P(Channels, StringaConsole, ::testing::Values(Channel::terminal, Channel::pipes),
                          [](const auto& info) {
                              return info.param == Channel::terminal ? "Terminal" : "Pipes";
                          });
@@ -361,15 +373,18 @@ struct FailingOutput {
     std::string file;
 };
 
-void PrintTo(const FailingOutput& row, std::ostream* os) { print_row_name(row, os); }
+void PrintTo(const FailingOutput& row, std::ostream* os)
+{
+    print_row_name(row, os);
+}
 
 class StringaFaults : public ::testing::TestWithParam<FailingOutput> {};
 
 TEST_P(StringaFaults, OutputThatCannotBeWrittenIsAFailure)
 {
-    const Outcome result = run(program("stringa.x"), {.args = {"dati.txt"},
-                                                      .files = {{"dati.txt", GetParam().file}},
-                                                      .output_path = "/dev/full"});
+    const Outcome result =
+        run(program("stringa.x"),
+            {.args = {"dati.txt"}, .files = {{"dati.txt", GetParam().file}}, .output_path = "/dev/full"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
 }

@@ -72,8 +72,7 @@ std::string trace_with_c_library(const std::string& bytes, const std::string& sc
 // The same reads, with the input arriving in the given pieces: a packet
 // socket keeps their bounds, so each read of the input gets exactly one
 // piece and a number can be cut between two reads.
-std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces,
-                                         const std::string& script)
+std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces, const std::string& script)
 {
     int ends[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
@@ -129,16 +128,58 @@ void expect_same_in_pieces(const std::string& bytes, const std::vector<std::size
         << "input in pieces " << shown << ", script " << script;
 }
 
-
 const std::vector<std::string> chosen_inputs = {
-    "", "   ", "42", "  -17\n", "+5x", "-", "+", "- 5", "-+5", "+-5", "--5", "abc", "12abc",
-    "007", "-0", "0x1A", "1e5", "3.7", "\t\v\f\r\n 9", "2147483647", "2147483648", "-2147483648",
-    "-2147483649", "4294967296", "4294967297", "9223372036854775807", "9223372036854775808",
-    "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
-    "18446744073709551617", "99999999999999999999999999", "-99999999999999999999999999",
-    "999999999999999999", "-999999999999999999", "1000000000000000000", "0000000000000000000007",
-    "1 2 3", "1\n2\n3\n", "5;6", "\xff" "7", "7\xff", "\x00" "5", "12\x00" "34",
-    "  -2147483648 2147483647\n-1\n", "+\n7", "-x", " 12 - 5 +6\n",
+    "",
+    "   ",
+    "42",
+    "  -17\n",
+    "+5x",
+    "-",
+    "+",
+    "- 5",
+    "-+5",
+    "+-5",
+    "--5",
+    "abc",
+    "12abc",
+    "007",
+    "-0",
+    "0x1A",
+    "1e5",
+    "3.7",
+    "\t\v\f\r\n 9",
+    "2147483647",
+    "2147483648",
+    "-2147483648",
+    "-2147483649",
+    "4294967296",
+    "4294967297",
+    "9223372036854775807",
+    "9223372036854775808",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "18446744073709551615",
+    "18446744073709551617",
+    "99999999999999999999999999",
+    "-99999999999999999999999999",
+    "999999999999999999",
+    "-999999999999999999",
+    "1000000000000000000",
+    "0000000000000000000007",
+    "1 2 3",
+    "1\n2\n3\n",
+    "5;6",
+    "\xff"
+    "7",
+    "7\xff",
+    "\x00"
+    "5",
+    "12\x00"
+    "34",
+    "  -2147483648 2147483647\n-1\n",
+    "+\n7",
+    "-x",
+    " 12 - 5 +6\n",
 };
 
 TEST(ReadInt, ChosenCasesMatchTheCLibrary)
@@ -163,8 +204,8 @@ TEST(ReadInt, EveryCutBetweenTwoReadsMatchesTheCLibrary)
 // read skips what the buffer holds, then goes on in the next one.
 TEST(ReadInt, EveryPairOfCutsMatchesTheCLibrary)
 {
-    const std::vector<std::string> inputs = {" \n\t -12 +7\r\n- 5 \v\f 2147483648x",
-                                             "   +\n  -0009  12abc", "\n\n\n123456789012345678901 -3"};
+    const std::vector<std::string> inputs = {" \n\t -12 +7\r\n- 5 \v\f 2147483648x", "   +\n  -0009  12abc",
+                                             "\n\n\n123456789012345678901 -3"};
     for (const auto& input : inputs)
         for (std::size_t first = 1; first < input.size(); ++first)
             for (std::size_t second = first + 1; second < input.size(); ++second)
@@ -186,10 +227,10 @@ TEST(ReadInt, OneByteAtATimeMatchesTheCLibrary)
 std::string random_input(std::mt19937& random, int longest)
 {
     const std::string alphabet = "0123456789+- \n\t\r\v\fax;";
-    const std::vector<std::string> pieces = {"2147483647", "2147483648", "-2147483648",
-                                             "9223372036854775807", "9223372036854775808",
-                                             "00000000000000000000001", "99999999999999999999",
-                                             "999999999999999999", "-999999999999999999"};
+    const std::vector<std::string> pieces = {
+        "2147483647",           "2147483648",          "-2147483648",
+        "9223372036854775807",  "9223372036854775808", "00000000000000000000001",
+        "99999999999999999999", "999999999999999999",  "-999999999999999999"};
     std::string input;
     const int length = std::uniform_int_distribution<int>(0, longest)(random);
     for (int i = 0; i < length; ++i) {
@@ -424,8 +465,8 @@ TEST(Write, NumbersAndTextsMatchTheCLibrary)
     const std::vector<std::string> texts = {" ", "\n", "", "\nInserire elemento [", "] :"};
     std::vector<Written> items;
     for (int i = 0; i < 200000; ++i) {
-        const int value = i % 5 == 0 ? edges[random() % edges.size()]
-                                     : static_cast<int>(random()) >> (random() % 32);
+        const int value =
+            i % 5 == 0 ? edges[random() % edges.size()] : static_cast<int>(random()) >> (random() % 32);
         items.push_back({value, widths[random() % widths.size()], texts[random() % texts.size()]});
         if (i % 50000 == 7)
             items.push_back({i, 3, std::string(text_io::buffer_size + 5, 'x')});

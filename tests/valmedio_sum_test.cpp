@@ -55,7 +55,8 @@ void expect_same_sum(const std::vector<int>& valori, const std::string& what)
     const float actual = somma_valori(valori);
     if (std::bit_cast<std::uint32_t>(expected) == std::bit_cast<std::uint32_t>(actual))
         return;
-    ADD_FAILURE() << what << ": " << actual << " instead of " << expected << ", first apart at step (-2: not searched) "
+    ADD_FAILURE() << what << ": " << actual << " instead of " << expected
+                  << ", first apart at step (-2: not searched) "
                   << (valori.size() <= 20000 ? first_difference(valori) : -2);
 }
 
@@ -99,12 +100,23 @@ TEST(Sum, SumsCrossingEveryPowerOfTwoUpToWhereTheyStop)
         for (long k = 0; k < (1L << 25) + (1L << 23); ++k) {
             int valore = INT32_MAX;
             switch (k % 7) {
-            case 1: valore = 1; break;
-            case 3: valore = 3; break;
-            case 4: valore = (1 << 24) + 1; break;  // not a float: rounded by itself it would be 2^24
-            case 5: valore = static_cast<int>(random() % (1u << 31)); break;
-            case 6: valore = -static_cast<int>(random() % 1000); break;
-            default: break;
+            case 1:
+                valore = 1;
+                break;
+            case 3:
+                valore = 3;
+                break;
+            case 4:
+                valore = (1 << 24) + 1;
+                break;  // not a float: rounded by itself it would be 2^24
+            case 5:
+                valore = static_cast<int>(random() % (1u << 31));
+                break;
+            case 6:
+                valore = -static_cast<int>(random() % 1000);
+                break;
+            default:
+                break;
             }
             valori.push_back(sign * valore);
         }
@@ -126,11 +138,11 @@ TEST(Sum, ChosenSequences)
         {1, -1},
         {2147483647},
         {-2147483647 - 1},
-        {2, 33554433},               // exact 33554435 lies halfway: to the even 33554436
-        {half, 1},                   // 2^24 + 1: halfway, to the even 2^24
-        {half, 3},                   // 2^24 + 3: halfway, to the even 2^24 + 4
-        {half, 1, 1, 1, 1},          // each 1 is lost again
-        {half + 1, half + 1},        // neither value is a float
+        {2, 33554433},         // exact 33554435 lies halfway: to the even 33554436
+        {half, 1},             // 2^24 + 1: halfway, to the even 2^24
+        {half, 3},             // 2^24 + 3: halfway, to the even 2^24 + 4
+        {half, 1, 1, 1, 1},    // each 1 is lost again
+        {half + 1, half + 1},  // neither value is a float
         {half, -1, half + 3, -half - 5},
         {2147483647, 2147483647, -2147483647 - 1, 1, 1},
         {1 << 30, 1 << 30, 1 << 30, 1 << 30, 127, 128, 129},
@@ -192,8 +204,8 @@ void expect_mean(const MeanCase& c, float wrong_way)
     const float sum = somma_valori(c.valori);
     ASSERT_TRUE(same_float(exact::mean(static_cast<std::int64_t>(sum), c.count), c.expected));
     const float media = calcola_media(c.valori, c.count);
-    EXPECT_TRUE(same_float(media, c.expected)) << std::hexfloat << "sum " << sum << " count " << c.count << ": "
-                                               << media << " instead of " << c.expected;
+    EXPECT_TRUE(same_float(media, c.expected)) << std::hexfloat << "sum " << sum << " count " << c.count
+                                               << ": " << media << " instead of " << c.expected;
     EXPECT_FALSE(same_float(wrong_way, c.expected)) << "sum " << sum << " count " << c.count;
 }
 
@@ -242,8 +254,8 @@ TEST(Mean, RandomSumsAndCounts)
         const float expected = exact::mean(static_cast<std::int64_t>(somma_valori(valori)), count);
         const float media = calcola_media(valori, count);
         if (!same_float(media, expected)) {
-            ADD_FAILURE() << std::hexfloat << "sum " << somma_valori(valori) << " count " << count << ": " << media
-                          << " instead of " << expected;
+            ADD_FAILURE() << std::hexfloat << "sum " << somma_valori(valori) << " count " << count << ": "
+                          << media << " instead of " << expected;
             return;
         }
     }
@@ -290,10 +302,10 @@ TEST(Program, CopiesAndMeansOfRandomSequences)
         std::snprintf(line, sizeof line, "Media = %f\n", static_cast<double>(media));
         expected += line;
 
-        const auto result = harness::run(harness::program("valmedio.x"),
-                                         {.args = {"valori.txt", "media.txt"},
-                                          .input = std::to_string(count) + "\n",
-                                          .files = {{"valori.txt", source}}});
+        const auto result =
+            harness::run(harness::program("valmedio.x"), {.args = {"valori.txt", "media.txt"},
+                                                          .input = std::to_string(count) + "\n",
+                                                          .files = {{"valori.txt", source}}});
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_BYTES("", result.err);
         ASSERT_TRUE(result.files.count("media.txt") == 1);

@@ -59,7 +59,7 @@ inline constexpr int end_of_input = -1;
 // Output. Errors are remembered in `failed`, never reported here.
 void write_text(Output& out, std::string_view text);
 inline void write_char(Output& out, char c);
-inline void write_int(Output& out, int value);                 // as "%d"
+inline void write_int(Output& out, int value);                    // as "%d"
 inline void write_int_padded(Output& out, int value, int width);  // as "%<width>d"
 // Each value as "%<width>d" (width 0: "%d") followed by `after`.
 inline void write_ints(Output& out, std::span<const int> values, int width, char after);
@@ -105,7 +105,8 @@ inline constexpr auto powers_of_ten = [] {
 // The number of characters of `value` as "%d" writes it.
 inline std::size_t decimal_length(int value)
 {
-    const auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const auto magnitude =
+        value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     // Compared one power at a time: when the numbers written are alike the
     // branches are foreseen, and the length is known before the digits are.
     std::size_t digits = 1;

@@ -46,8 +46,8 @@ void genera_matrice(int** matrice, int rango, int range)
 {
     for (int i = 0; i < rango; ++i)
         for (int j = 0; j < rango; ++j)
-            matrice[i][j] = static_cast<int>(
-                std::floor(static_cast<double>(std::rand() / 2147483647.0L * range)));
+            matrice[i][j] =
+                static_cast<int>(std::floor(static_cast<double>(std::rand() / 2147483647.0L * range)));
 }
 
 void stampa_matrice_num(int** matrice, int rango)

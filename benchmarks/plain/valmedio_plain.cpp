@@ -15,7 +15,8 @@ int main(int argc, char* argv[])
     int numero = 0;
     if (std::scanf("%d", &numero) != 1)
         numero = 0;
-    int* valori = static_cast<int*>(std::calloc(numero > 0 ? static_cast<std::size_t>(numero) : 1, sizeof(int)));
+    int* valori =
+        static_cast<int*>(std::calloc(numero > 0 ? static_cast<std::size_t>(numero) : 1, sizeof(int)));
     if (valori == nullptr) {
         std::printf("Errore: memoria insufficiente.\n");
         return 1;

@@ -168,9 +168,9 @@ std::vector<std::string> command_line(const std::string& executable, const std::
 // Parent side: what it feeds the child and what it collects from it.
 struct Exchange {
     pid_t pid = -1;
-    int input = -1;   // to the child's standard input, or -1
-    int output = -1;  // from the child's standard output (pipe or terminal), or -1
-    int error = -1;   // from the child's standard error, or -1
+    int input = -1;       // to the child's standard input, or -1
+    int output = -1;      // from the child's standard output (pipe or terminal), or -1
+    int error = -1;       // from the child's standard error, or -1
     std::string pending;  // still to be written to `input`
     bool close_input_when_written = false;
     std::string out;
@@ -268,7 +268,10 @@ void record_status(const Exchange& x, int& exit_status, int& signal)
 }
 
 struct IgnoreSigpipe {
-    IgnoreSigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+    IgnoreSigpipe()
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 } ignore_sigpipe;  // a child that stops reading must not kill the test
 
 }  // namespace
@@ -308,7 +311,10 @@ struct Report {
             fail("mkstemp");
         ::close(fd);
     }
-    ~Report() { ::unlink(path.c_str()); }
+    ~Report()
+    {
+        ::unlink(path.c_str());
+    }
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
@@ -522,10 +528,18 @@ std::string escaped(std::string_view bytes)
     std::string text;
     for (const unsigned char c : bytes) {
         switch (c) {
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
-        case '\\': text += "\\\\"; break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
         default:
             if (c < 0x20 || c >= 0x7f) {
                 char hex[8];

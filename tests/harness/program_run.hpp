@@ -33,20 +33,20 @@ struct ScratchFolder {
 
 // A run of one program with all of its input given up front.
 struct Run {
-    std::vector<std::string> args{};           // after the program name
+    std::vector<std::string> args{};          // after the program name
     std::optional<std::string> input = "";    // standard input; nullopt: closed
     std::optional<std::string> input_path{};  // standard input from this path, not `input`
-    bool keep_input_open = false;              // the pipe stays open until the program ends
-    bool reset_input = false;  // a connection, not a pipe: once `input` is read, a read fails
-    std::map<std::string, std::string> files{};  // created in the working folder first
-    std::filesystem::path folder{};            // empty: a fresh folder, removed afterwards
-    std::optional<std::string> output_path{};  // standard output to this file, not a pipe
-    bool close_output = false;                 // standard output closed
+    bool keep_input_open = false;             // the pipe stays open until the program ends
+    bool reset_input = false;                 // a connection, not a pipe: once `input` is read, a read fails
+    std::map<std::string, std::string> files{};   // created in the working folder first
+    std::filesystem::path folder{};               // empty: a fresh folder, removed afterwards
+    std::optional<std::string> output_path{};     // standard output to this file, not a pipe
+    bool close_output = false;                    // standard output closed
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
     std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG
-    std::optional<rlim_t> stack_limit{};          // RLIMIT_STACK of the child
-    std::optional<mode_t> file_mode_mask{};       // umask of the child; empty: the test's own
-    std::vector<std::string> environment{};    // extra NAME=value entries
+    std::optional<rlim_t> stack_limit{};      // RLIMIT_STACK of the child
+    std::optional<mode_t> file_mode_mask{};   // umask of the child; empty: the test's own
+    std::vector<std::string> environment{};   // extra NAME=value entries
     std::chrono::milliseconds timeout = 20s;
     bool measure_memory = false;  // fill Outcome::peak_memory_kib
 };
@@ -58,7 +58,7 @@ struct Outcome {
     int signal = 0;
     bool timed_out = false;
     std::map<std::string, std::string> files;  // regular files left in the folder
-    long peak_memory_kib = 0;  // with Run::measure_memory: the program's peak resident memory
+    long peak_memory_kib = 0;                  // with Run::measure_memory: the program's peak resident memory
 };
 
 Outcome run(const std::string& executable, const Run& how);
@@ -81,7 +81,7 @@ struct Dialogue {
     bool end_input = true;  // after the last answer: end of input (^D, or the pipe closed)
     bool echo = false;      // terminal only: show what is typed, as a user's screen does
     std::map<std::string, std::string> files{};  // created in the working folder first
-    std::filesystem::path folder{};  // empty: a fresh folder, removed afterwards
+    std::filesystem::path folder{};              // empty: a fresh folder, removed afterwards
     std::chrono::milliseconds timeout = 20s;
 };
 

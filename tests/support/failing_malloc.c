@@ -8,18 +8,18 @@
 #include <errno.h>
 #include <stdlib.h>
 
-static size_t parse(const char *name)
+static size_t parse(const char* name)
 {
-    const char *text = getenv(name);
+    const char* text = getenv(name);
     return text != NULL ? (size_t)strtoull(text, NULL, 10) : 0;
 }
 
-void *malloc(size_t size)
+void* malloc(size_t size)
 {
-    static void *(*real_malloc)(size_t);
+    static void* (*real_malloc)(size_t);
     static size_t spared;
     if (real_malloc == NULL)
-        *(void **)&real_malloc = dlsym(RTLD_NEXT, "malloc");
+        *(void**)&real_malloc = dlsym(RTLD_NEXT, "malloc");
     const size_t exact = parse("FAIL_MALLOC_SIZE");
     const size_t from = parse("FAIL_MALLOC_FROM");
     if ((exact != 0 && size == exact) || (from != 0 && size >= from)) {

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (argc < 3)
         return 126;
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     while (wait4(child, &status, 0, &usage) < 0)
         if (errno != EINTR)
             return 126;
-    FILE *report = fopen(argv[1], "w");
+    FILE* report = fopen(argv[1], "w");
     if (report == NULL || fprintf(report, "%ld\n", usage.ru_maxrss) < 0 || fclose(report) != 0)
         return 126;
     if (WIFSIGNALED(status)) {

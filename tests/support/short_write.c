@@ -8,13 +8,13 @@
 #include <errno.h>
 #include <unistd.h>
 
-ssize_t write(int fd, const void *bytes, size_t count)
+ssize_t write(int fd, const void* bytes, size_t count)
 {
-    static ssize_t (*real_write)(int, const void *, size_t);
+    static ssize_t (*real_write)(int, const void*, size_t);
     static const size_t lengths[] = {1, 7, 4093, 2, 100, 65537, 3};
     static unsigned long calls;
     if (real_write == NULL)
-        *(void **)&real_write = dlsym(RTLD_NEXT, "write");
+        *(void**)&real_write = dlsym(RTLD_NEXT, "write");
 
     const unsigned long call = calls++;
     if (call % 5 == 1) {
@@ -23,6 +23,6 @@ ssize_t write(int fd, const void *bytes, size_t count)
     }
     size_t length = lengths[call % (sizeof lengths / sizeof lengths[0])];
     if (length >= count)
-        length = count > 1 ? count - 1 : count;  /* never the whole block at once */
+        length = count > 1 ? count - 1 : count; /* never the whole block at once */
     return real_write(fd, bytes, length);
 }
