@@ -358,12 +358,7 @@ TEST_P(Anagrafica, WritesTheConsoleAndTheListFile)
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(c.console, result.out);
     EXPECT_EQ(result.exit_status, c.status);
-    ASSERT_EQ(result.files.size(), c.after.size());
-    for (const auto& [name, bytes] : c.after) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(result.files.contains(name));
-        EXPECT_BYTES(bytes, result.files.at(name));
-    }
+    EXPECT_TRUE(same_files(c.after, result.files));
     EXPECT_BYTES("", result.err);
 }
 

@@ -147,12 +147,7 @@ TEST_P(Fault, EndsAsTheTableSays)
     else
         EXPECT_EQ(result.exit_status, row.status);
     if (row.files) {
-        EXPECT_EQ(row.files->size(), result.files.size());
-        for (const auto& [name, bytes] : *row.files) {
-            const auto found = result.files.find(name);
-            ASSERT_NE(found, result.files.end()) << name;
-            EXPECT_BYTES(bytes, found->second) << name;
-        }
+        EXPECT_TRUE(same_files(*row.files, result.files));
     }
     EXPECT_BYTES("", result.err);
 }

@@ -1,7 +1,7 @@
 // The main paths of the programs under valgrind's memcheck: no read of
-// memory never written, no bad free, nothing left unreleased. Runs whose
-// bytes go through long double (girandix's random values, valmedio's mean)
-// are checked for their status only.
+// memory never written, no bad free, nothing left unreleased. The random
+// girandix run is checked for its status only: the girandix tests pin its
+// values.
 #include <optional>
 
 #include "memcheck.hpp"
@@ -78,7 +78,7 @@ const std::vector<Case> cases = {
      {{"valori.txt", "0\n1\n2\n"}},
      valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" +
          averaged("media.txt"),
-     {}},
+     {{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\n0\nMedia = 0.750000\n"}}},
     {"Sillabix",
      "sillabix.x",
      {},
@@ -104,11 +104,7 @@ TEST_P(Memcheck, FindsNothing)
     if (c.console) {
         EXPECT_BYTES(*c.console, result.out);
     }
-    for (const auto& [name, bytes] : c.after) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(result.files.contains(name));
-        EXPECT_BYTES(bytes, result.files.at(name));
-    }
+    EXPECT_TRUE(same_files(c.after, result.files));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Memcheck, ::testing::ValuesIn(cases),

@@ -123,12 +123,7 @@ TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(c.console, result.out);
     EXPECT_EQ(result.exit_status, 0);
-    ASSERT_EQ(result.files.size(), c.after.size());
-    for (const auto& [name, bytes] : c.after) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(result.files.contains(name));
-        EXPECT_BYTES(bytes, result.files.at(name));
-    }
+    EXPECT_TRUE(same_files(c.after, result.files));
     EXPECT_BYTES("", result.err);
 }
 

@@ -578,6 +578,26 @@ bool through_emulator()
     return !launcher.empty();
 }
 
+::testing::AssertionResult same_files(const std::map<std::string, std::string>& expected,
+                                      const std::map<std::string, std::string>& actual)
+{
+    const auto names = [](const std::map<std::string, std::string>& files) {
+        std::string list;
+        for (const auto& [name, bytes] : files)
+            list += " " + name;
+        return list;
+    };
+    if (names(expected) != names(actual))
+        return ::testing::AssertionFailure()
+               << "files expected:" << names(expected) << "\n  files found:" << names(actual);
+    for (const auto& [name, bytes] : expected) {
+        auto verdict = same_bytes(bytes, actual.at(name));
+        if (!verdict)
+            return verdict << "\n  in file " << name;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool running_as_root()
 {
     return ::geteuid() == 0;

@@ -101,6 +101,9 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how);
 // sides escaped.
 ::testing::AssertionResult same_bytes(std::string_view expected, std::string_view actual);
 std::string escaped(std::string_view bytes);
+// The same files, by name, each with the same bytes.
+::testing::AssertionResult same_files(const std::map<std::string, std::string>& expected,
+                                      const std::map<std::string, std::string>& actual);
 
 bool running_as_root();
 
