@@ -79,15 +79,7 @@ const std::vector<Case> cases = {
      valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" +
          averaged("media.txt"),
      {{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\n0\nMedia = 0.750000\n"}}},
-    {"Sillabix",
-     "sillabix.x",
-     {},
-     "",
-     {},
-     "vettore s1 = abcd\nvettore s2 = efgh\ncarattere 2 di s1 = c\n"
-     "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
-     "carattere 0 di s1 = c\ncarattere 0 di s2 = e\ncarattere 3 di s2 = h\necco pippo: 7 \nEsco",
-     {}},
+    {"Sillabix", "sillabix.x", {}, "", {}, demonstration, {}},
 };
 
 class Memcheck : public ::testing::TestWithParam<Case> {};

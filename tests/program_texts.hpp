@@ -25,6 +25,18 @@ inline const std::string question = "Un altro record? [s/n]\n";
 inline const std::string record_prompts = name_prompt + surname_prompt + age_prompt;
 inline const std::string no_record = "Fine dell'input: nessun record completo da memorizzare.\n";
 
+// sillabix.x: the whole demonstration, 201 bytes.
+inline const std::string demonstration =
+    "vettore s1 = abcd\n"
+    "vettore s2 = efgh\n"
+    "carattere 2 di s1 = c\n"
+    "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
+    "carattere 0 di s1 = c\n"
+    "carattere 0 di s2 = e\n"
+    "carattere 3 di s2 = h\n"
+    "ecco pippo: 7 \n"
+    "Esco";
+
 // genvalori.x and valmedio.x
 inline const std::string genvalori_prompt = "Digitare il numero di elementi da generare: ";
 inline const std::string valmedio_prompt = "Digitare il numero di elementi contenuti nel file: ";

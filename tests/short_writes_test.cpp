@@ -35,11 +35,6 @@ const std::string zero_rows = repeated(repeated("    0 ", 100) + "\n", 100);
 constexpr int records = 2000;
 const std::string record_block = "nome = a\ncognome = b\neta' = 1\n*******************\n";
 
-const std::string demonstration =
-    "vettore s1 = abcd\nvettore s2 = efgh\ncarattere 2 di s1 = c\n"
-    "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
-    "carattere 0 di s1 = c\ncarattere 0 di s2 = e\ncarattere 3 di s2 = h\necco pippo: 7 \nEsco";
-
 struct Case {
     const char* name;
     std::string executable;

@@ -1,20 +1,11 @@
 // sillabix.x: the fixed demonstration, whatever it is given.
 #include "program_run.hpp"
+#include "program_texts.hpp"
 
 namespace {
 
 using namespace harness;
-
-const std::string demonstration =
-    "vettore s1 = abcd\n"
-    "vettore s2 = efgh\n"
-    "carattere 2 di s1 = c\n"
-    "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
-    "carattere 0 di s1 = c\n"
-    "carattere 0 di s2 = e\n"
-    "carattere 3 di s2 = h\n"
-    "ecco pippo: 7 \n"
-    "Esco";
+using program_texts::demonstration;
 
 struct Case {
     const char* name;
