@@ -112,17 +112,16 @@ void inserisci_matrice(matrice& a, int n)
 // through random_r without the lock: a fifth of the cost.
 int estrai()
 {
-    struct Generatore {
-        alignas(std::int32_t) char stato[128];
-        random_data dati{};  // initstate_r reads the old state first: it must start empty
-        Generatore()
-        {
-            initstate_r(1, stato, sizeof stato, &dati);
-        }
-    };
-    static Generatore generatore;
+    // Zero to begin with, as initstate_r wants: it reads the state it replaces.
+    alignas(std::int32_t) static char stato[128];
+    static random_data dati;
+    static bool pronto = false;
+    if (!pronto) {
+        initstate_r(1, stato, sizeof stato, &dati);
+        pronto = true;
+    }
     std::int32_t estratto = 0;
-    random_r(&generatore.dati, &estratto);
+    random_r(&dati, &estratto);
     return estratto;
 }
 #else
