@@ -134,29 +134,34 @@ std::vector<std::string> command_line(const std::string& executable, const std::
     return words;
 }
 
+// Child side: the extra environment, unless a launcher has it on its
+// command line, then every limit the run asks for.
+void prepare_child(const Run& how)
+{
+    if (launcher.empty())
+        for (const auto& entry : how.environment)
+            ::putenv(const_cast<char*>(entry.c_str()));
+    if (how.file_mode_mask)
+        ::umask(*how.file_mode_mask);
+    // Ignored, the signal lets a write past the size limit fail instead of
+    // killing the program.
+    if (how.file_size_limit)
+        std::signal(SIGXFSZ, SIG_IGN);
+    const auto set_limit = [](int resource, std::optional<rlim_t> value) {
+        const rlimit limit{value.value_or(0), value.value_or(0)};
+        if (value && ::setrlimit(resource, &limit) != 0)
+            ::_exit(126);
+    };
+    set_limit(RLIMIT_STACK, how.stack_limit);
+    set_limit(RLIMIT_FSIZE, how.file_size_limit);
+    set_limit(RLIMIT_AS, how.address_space_limit);
+}
+
 // Child side: replaces the process with the program; never returns.
-[[noreturn]] void exec_program(const std::vector<std::string>& command, const fs::path& folder,
-                               const std::vector<std::string>& environment,
-                               std::optional<rlim_t> address_space_limit,
-                               std::optional<rlim_t> file_size_limit = std::nullopt)
+[[noreturn]] void exec_program(const std::vector<std::string>& command, const fs::path& folder)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
-    if (launcher.empty())  // a launcher has them on its command line
-        for (const auto& entry : environment)
-            ::putenv(const_cast<char*>(entry.c_str()));
-    if (address_space_limit) {
-        const rlimit limit{*address_space_limit, *address_space_limit};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            ::_exit(126);
-    }
-    if (file_size_limit) {
-        // Ignored, the signal lets the write fail instead of killing the program.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*file_size_limit, *file_size_limit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(126);
-    }
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -379,14 +384,8 @@ Outcome run(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        if (how.file_mode_mask)
-            ::umask(*how.file_mode_mask);
-        if (how.stack_limit) {
-            const rlimit limit{*how.stack_limit, *how.stack_limit};
-            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
-                ::_exit(126);
-        }
-        exec_program(command, folder.path, how.environment, how.address_space_limit, how.file_size_limit);
+        prepare_child(how);
+        exec_program(command, folder.path);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
@@ -454,7 +453,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(err.write_end, STDERR_FILENO);
             ::close(controller);
             ::close(terminal);
-            exec_program(command, folder.path, {}, std::nullopt);
+            exec_program(command, folder.path);
         }
         ::close(terminal);
         x.input = ::fcntl(controller, F_DUPFD_CLOEXEC, 0);
@@ -470,7 +469,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(in.read_end, STDIN_FILENO);
             ::dup2(out.write_end, STDOUT_FILENO);
             ::dup2(err.write_end, STDERR_FILENO);
-            exec_program(command, folder.path, {}, std::nullopt);
+            exec_program(command, folder.path);
         }
         close_fd(in.read_end);
         close_fd(out.write_end);
