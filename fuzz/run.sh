@@ -73,6 +73,8 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 build_programs() {
     local programs=()
+    # The logs go beside the build trees, whose parent a fresh clone lacks.
+    mkdir -p "$(dirname "$build")"
     for name in $wanted; do programs+=("$name"); done
     echo "fuzz: building ${programs[*]} (instrumented, sanitizers on)"
     CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$source_dir" -B "$build" \
