@@ -598,7 +598,8 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
 // One matrix at a time: each pass releases the matrix of the pass before it
 // and only then builds its own, so a limit with room for one matrix of the
 // order, and not for two, still lets two passes of that order through. A
-// matrix of order 4000 takes 64 MB; the program and its buffers a few more.
+// matrix of order 4000 takes 64 MB; the program and its buffers take a few
+// more, and the limit leaves about half a matrix to spare either way.
 TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
 {
     if (address_sanitizer_build)
@@ -607,7 +608,7 @@ TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
         GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
     const Outcome result = run(program("girandix.x"), {.input = "2\n4000\n0\n2\n4000\n0\n0\n",
                                                        .output_path = "/dev/null",
-                                                       .address_space_limit = 110u << 20,
+                                                       .address_space_limit = 96u << 20,
                                                        .timeout = 60s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, 0);

@@ -401,6 +401,14 @@ ScratchFolder::~ScratchFolder()
     fs::remove_all(path, ignored);
 }
 
+fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes, fs::perms permissions)
+{
+    const fs::path path = folder / name;
+    write_file(path, bytes);
+    fs::permissions(path, permissions);
+    return path;
+}
+
 std::string program(std::string_view executable)
 {
     return std::string(PROGRAM_DIR) + "/" + std::string(executable);
