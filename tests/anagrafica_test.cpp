@@ -579,11 +579,12 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
 {
     const ScratchFolder folder;
     prepared_file(folder.path, "elenco.txt", "vecchio\n", readable_by_all);
-    const Outcome result = run(
-        program("anagrafica.x"),
-        {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(record_prompts + question + "Errore: impossibile creare il file elenco.txt, ecco l'elenco:\n" +
-                     elenco(luca),
+    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
+                                                         .input = "Luca\nNeri\n41\nn\n",
+                                                         .folder = folder.path,
+                                                         .unprivileged = true});
+    EXPECT_BYTES(record_prompts + question +
+                     "Errore: impossibile creare il file elenco.txt, ecco l'elenco:\n" + elenco(luca),
                  result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.files, (Files{{"elenco.txt", "vecchio\n"}}));

@@ -99,7 +99,8 @@ TEST(ProgramRun, FileSizeLimitOfEveryChild)
 // The file is sparse, so only its size passes the limit and no disk is
 // filled; the shell removes it and reports how its writer ended.
 const std::vector<std::string> past_four_gibibytes = {
-    "-c", "dd if=/dev/zero of=grande bs=1 count=1 seek=4294967296 status=none; ended=$?; rm grande; exit $ended"};
+    "-c",
+    "dd if=/dev/zero of=grande bs=1 count=1 seek=4294967296 status=none; ended=$?; rm grande; exit $ended"};
 
 TEST(ProgramRun, AWriterPastTheLimitIsKilled)
 {
@@ -116,8 +117,9 @@ TEST(ProgramRun, ALimitOfTheRunsOwnFailsTheWrite)
 {
     if (through_emulator())
         GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
-    const Outcome result = run("/bin/sh", {.args = {"-c", "exec dd if=/dev/zero of=grande bs=4096 count=2 status=none"},
-                                           .file_size_limit = 4096});
+    const Outcome result =
+        run("/bin/sh", {.args = {"-c", "exec dd if=/dev/zero of=grande bs=4096 count=2 status=none"},
+                        .file_size_limit = 4096});
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;

@@ -95,8 +95,9 @@ class ShortWrites : public ::testing::TestWithParam<Case> {};
 
 void expect_every_byte(const Case& c, const std::vector<std::string>& environment)
 {
-    const Outcome result = run(program(c.executable),
-                               {.args = c.args, .input = c.input, .files = c.before, .environment = environment, .timeout = 60s});
+    const Outcome result = run(
+        program(c.executable),
+        {.args = c.args, .input = c.input, .files = c.before, .environment = environment, .timeout = 60s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(c.console, result.out);
     EXPECT_EQ(result.exit_status, 0);

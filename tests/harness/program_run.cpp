@@ -200,8 +200,9 @@ struct Access {
 };
 
 // What the unprivileged user must reach for the run to mean anything.
-std::vector<Access> needed_by(const Run& how, const std::string& executable, const std::vector<std::string>& command,
-                              std::size_t arg_count, const fs::path& folder)
+std::vector<Access> needed_by(const Run& how, const std::string& executable,
+                              const std::vector<std::string>& command, std::size_t arg_count,
+                              const fs::path& folder)
 {
     std::vector<Access> needed = {{folder, R_OK | W_OK | X_OK}, {executable, R_OK | X_OK}};
     for (std::size_t i = 0; i < command.size() - arg_count; ++i)
@@ -251,8 +252,8 @@ void check_reachable(const std::vector<Access>& needed)
     const Access& closed = needed[static_cast<std::size_t>(answer[0])];
     const std::string mode = std::string((closed.mode & R_OK) != 0 ? "r" : "") +
                              ((closed.mode & W_OK) != 0 ? "w" : "") + ((closed.mode & X_OK) != 0 ? "x" : "");
-    throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " + mode +
-                             " access to " + closed.path.string() + " (" + std::strerror(answer[1]) +
+    throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
+                             mode + " access to " + closed.path.string() + " (" + std::strerror(answer[1]) +
                              "): it and every folder above it must be open to all users");
 }
 
@@ -401,7 +402,8 @@ ScratchFolder::~ScratchFolder()
     fs::remove_all(path, ignored);
 }
 
-fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes, fs::perms permissions)
+fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes,
+                       fs::perms permissions)
 {
     const fs::path path = folder / name;
     write_file(path, bytes);

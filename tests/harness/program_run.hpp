@@ -23,8 +23,9 @@ using namespace std::chrono_literals;
 // read at all.
 std::filesystem::path prepared_file(const std::filesystem::path& folder, const std::string& name,
                                     const std::string& bytes, std::filesystem::perms permissions);
-constexpr std::filesystem::perms readable_by_all =
-    std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+constexpr std::filesystem::perms readable_by_all = std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read;
 
 // Path of an executable of the suite in the build tree.
 std::string program(std::string_view executable);
