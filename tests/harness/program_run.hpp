@@ -63,9 +63,9 @@ struct Run {
 };
 
 // Who runs the program of an unprivileged run when the suite runs as root.
-// The folder, the executables, the files the run is given and every folder
-// above them must be open to that user; a run they are not open to throws,
-// naming the first path that is closed.
+// The working folder becomes that user's; the executables, the files the
+// run is given and every folder above them must be open to that user, and
+// a run they are not open to throws, naming the first path that is closed.
 constexpr uid_t unprivileged_user = 65534;
 constexpr gid_t unprivileged_group = 65534;
 
