@@ -572,4 +572,23 @@ TEST(AnagraficaFaults, ConsoleThatCannotBeWrittenIsAFailure)
     EXPECT_BYTES("", result.err);
 }
 
+// A list file that may be read and not written: the old list stays, and
+// the records are shown instead. Root may write any file, so the run is a
+// user's of no privilege.
+TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
+{
+    const ScratchFolder folder;
+    prepared_file(folder.path, "elenco.txt", "vecchio\n", readable_by_all);
+    const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
+                                                         .input = "Luca\nNeri\n41\nn\n",
+                                                         .folder = folder.path,
+                                                         .unprivileged = true});
+    EXPECT_BYTES(record_prompts + question +
+                     "Errore: impossibile creare il file elenco.txt, ecco l'elenco:\n" + elenco(luca),
+                 result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.files, (Files{{"elenco.txt", "vecchio\n"}}));
+    EXPECT_BYTES("", result.err);
+}
+
 }  // namespace

@@ -125,15 +125,18 @@ TEST_P(Fault, EndsAsTheTableSays)
         GTEST_SKIP() << "the sanitizer's allocator and address space cannot be limited like this";
     if (row.how.address_space_limit && through_emulator())
         GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
-    if (row.read_only_folder && running_as_root())
-        GTEST_SKIP() << "running as root: a read-only folder can still be written";
 
     ScratchFolder folder;
     harness::Run how = row.how;
     how.folder = folder.path;
     if (row.read_only_folder) {
+        // Open to all for reading; root would write it anyway, so the
+        // program runs as a user of no privilege.
         fs::create_directory(folder.path / "chiusa");
-        fs::permissions(folder.path / "chiusa", fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(folder.path / "chiusa", fs::perms::owner_read | fs::perms::owner_exec |
+                                                    fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec);
+        how.unprivileged = true;
     }
     const Outcome result = run(program(row.executable), how);
 
@@ -155,6 +158,10 @@ TEST_P(Fault, EndsAsTheTableSays)
 const std::string luca_input = "Luca\nNeri\n41\nn\n";
 const std::string luca_dialogue = record_prompts + question;
 const Files old_list = {{"elenco.txt", "vecchio\n"}};
+
+// The output file is its first descriptor after the console's; its close
+// fails, as a disk that fills up only then makes it fail.
+const std::vector<std::string> failing_close = faults({"FAULT_CLOSE_FD=3"});
 
 // A list longer than the buffer of the file, so that a write fails before
 // the file is closed, and the size at which writes to it fail.
@@ -228,6 +235,27 @@ INSTANTIATE_TEST_SUITE_P(
             luca_dialogue + list_not_written("/dev/full") + record_list({luca}),
             1,
             Files{}},
+        Row{"genvalori_close_fails",
+            "genvalori.x",
+            {.args = {"valori.txt"}, .input = "3\n", .environment = failing_close},
+            genvalori_prompt + cannot_write("valori.txt"),
+            1,
+            Files{{"valori.txt", "0\n1\n2\n"}}},
+        Row{"valmedio_close_fails",
+            "valmedio.x",
+            {.args = {"sorgente.txt", "copia.txt"},
+             .input = "3\n",
+             .files = source_file,
+             .environment = failing_close},
+            valmedio_prompt + cannot_write("copia.txt"),
+            1,
+            Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+        Row{"anagrafica_close_fails",
+            "anagrafica.x",
+            {.args = {"elenco.txt"}, .input = luca_input, .environment = failing_close},
+            luca_dialogue + list_not_written("elenco.txt") + record_list({luca}),
+            1,
+            Files{{"elenco.txt", record_list({luca})}}},
         Row{"anagrafica_file_size_limit",
             "anagrafica.x",
             {.args = {"elenco.txt"},
@@ -567,6 +595,27 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
         std::regex_match(message, std::regex("Allocazione memoria fallita per l'elemento [1-9][0-9]*\n")))
         << escaped(message);
     EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// One matrix at a time: each pass releases the matrix of the pass before it
+// and only then builds its own, so a limit with room for one matrix of the
+// order, and not for two, still lets two passes of that order through. A
+// matrix of order 4000 takes 64 MB; the program and its buffers take a few
+// more, and the limit leaves about half a matrix to spare either way.
+TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
+{
+    if (address_sanitizer_build)
+        GTEST_SKIP() << "the sanitizer's address space cannot be limited like this";
+    if (through_emulator())
+        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
+    const Outcome result = run(program("girandix.x"), {.input = "2\n4000\n0\n2\n4000\n0\n0\n",
+                                                       .output_path = "/dev/null",
+                                                       .address_space_limit = 96u << 20,
+                                                       .timeout = 60s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
 }
 

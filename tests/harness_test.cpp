@@ -1,5 +1,11 @@
 // The dialogue runner itself: it must see a prompt that is shown before the
 // program waits, and must report, not hang on, one that is not.
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+
+#include <unistd.h>
+
 #include "program_run.hpp"
 
 namespace {
@@ -74,6 +80,84 @@ TEST(ProgramRun, UmaskAndStackLimitOfTheChild)
         {.args = {"-c", "umask; ulimit -s"}, .stack_limit = rlim_t{4} << 20, .file_mode_mask = mode_t{027}});
     EXPECT_BYTES("0027\n4096\n", result.out);
     EXPECT_EQ(result.exit_status, 0);
+}
+
+// Every child may write files of up to 4 GiB (the shell counts in blocks
+// of 512 bytes); one that writes on past that is killed, so that a runaway
+// loop fails its test instead of filling the disk.
+TEST(ProgramRun, FileSizeLimitOfEveryChild)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the shell that reports it is the host's, which the emulator cannot start";
+    EXPECT_BYTES("8388608\n", run("/bin/sh", {.args = {"-c", "ulimit -f"}}).out);
+    EXPECT_BYTES("8388608\n",
+                 converse("/bin/sh", {.args = {"-c", "ulimit -f"}, .channel = Channel::pipes}).transcript);
+    EXPECT_BYTES("8388608\n",
+                 converse("/bin/sh", {.args = {"-c", "ulimit -f"}, .channel = Channel::terminal}).transcript);
+}
+
+// The file is sparse, so only its size passes the limit and no disk is
+// filled; the shell removes it and reports how its writer ended.
+const std::vector<std::string> past_four_gibibytes = {
+    "-c",
+    "dd if=/dev/zero of=grande bs=1 count=1 seek=4294967296 status=none; ended=$?; rm grande; exit $ended"};
+
+TEST(ProgramRun, AWriterPastTheLimitIsKilled)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
+    const Outcome result = run("/bin/sh", {.args = past_four_gibibytes});
+    EXPECT_EQ(result.signal, 0);  // the shell reports its child's end
+    EXPECT_EQ(result.exit_status, 128 + SIGXFSZ);
+    EXPECT_TRUE(result.files.empty());
+}
+
+// A limit of the run's own lets the write fail, for the program to report.
+TEST(ProgramRun, ALimitOfTheRunsOwnFailsTheWrite)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
+    const Outcome result =
+        run("/bin/sh", {.args = {"-c", "exec dd if=/dev/zero of=grande bs=4096 count=2 status=none"},
+                        .file_size_limit = 4096});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(result.files.at("grande").size(), 4096u);
+}
+
+// As root, an unprivileged run is the user's of no privilege, groups and
+// all; otherwise it is the test's own.
+TEST(ProgramRun, UnprivilegedRunIsNoOnesRun)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the shell that reports it is the host's, which the emulator cannot start";
+    const Outcome result = run("/bin/sh", {.args = {"-c", "id -u; id -g; id -G"}, .unprivileged = true});
+    const std::string user = std::to_string(running_as_root() ? unprivileged_user : ::getuid());
+    const std::string group = std::to_string(running_as_root() ? unprivileged_group : ::getgid());
+    if (running_as_root()) {
+        EXPECT_BYTES(user + "\n" + group + "\n" + group + "\n", result.out);
+    } else {
+        EXPECT_EQ(result.out.substr(0, user.size() + group.size() + 2), user + "\n" + group + "\n");
+    }
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// A folder the unprivileged user cannot reach would make every permission
+// case fail for the wrong reason: the run is refused, naming it.
+TEST(ProgramRun, UnprivilegedRunInAClosedFolderIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root changes to another user";
+    const ScratchFolder closed;  // open to root alone
+    const std::filesystem::path inside = closed.path / "dentro";
+    std::filesystem::create_directory(inside);
+    try {
+        run(helper, {.folder = inside, .unprivileged = true});
+        ADD_FAILURE() << "the run was not refused";
+    } catch (const std::runtime_error& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find(inside.string()), std::string::npos) << refusal.what();
+    }
 }
 
 TEST(SameBytes, ShowsWhereAndHow)

@@ -401,26 +401,58 @@ INSTANTIATE_TEST_SUITE_P(
                                  three_values}),
     row_name<FailureRow>);
 
+// Root may read and write any file, so these runs are a user's of no
+// privilege.
 TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 {
-    if (running_as_root())
-        GTEST_SKIP() << "root may write any file, so no write permission can be refused";
     const ScratchFolder folder;  // shared by several runs
     const Outcome setup =
-        run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path});
+        run(program("genvalori.x"),
+            {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
     ASSERT_EQ(setup.exit_status, 0);
     std::filesystem::permissions(folder.path / "chiuso.txt", std::filesystem::perms::owner_read);
 
     const Outcome generation =
-        run(program("genvalori.x"), {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path});
+        run(program("genvalori.x"),
+            {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
     EXPECT_BYTES(genvalori_prompt + "Errore: impossibile creare il file chiuso.txt.\n", generation.out);
     EXPECT_EQ(generation.exit_status, 1);
     const Outcome average = run(
-        program("valmedio.x"), {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path});
+        program("valmedio.x"),
+        {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
     EXPECT_BYTES(valmedio_prompt + "Errore: impossibile creare il file chiuso.txt.\n", average.out);
     EXPECT_EQ(average.exit_status, 1);
     EXPECT_BYTES("0\n1\n", average.files.at("chiuso.txt"));
     EXPECT_BYTES("", generation.err + average.err);
+}
+
+// The source is only read: one that may not be written is averaged all the
+// same, and one that may not be read is reported as not found.
+TEST(FailuresPermissions, SourceThatMayNotBeWritten)
+{
+    const ScratchFolder folder;
+    prepared_file(folder.path, "valori.txt", "0\n1\n2\n", readable_by_all);
+    const Outcome result = run(
+        program("valmedio.x"),
+        {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
+    EXPECT_BYTES(valmedio_prompt + averaged("copia.txt"), result.out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.files, (std::map<std::string, std::string>{
+                                {"valori.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}));
+    EXPECT_BYTES("", result.err);
+}
+
+TEST(FailuresPermissions, SourceThatMayNotBeRead)
+{
+    const ScratchFolder folder;
+    prepared_file(folder.path, "valori.txt", "0\n1\n2\n", std::filesystem::perms::none);
+    const Outcome result = run(
+        program("valmedio.x"),
+        {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
+    EXPECT_BYTES(valmedio_prompt + "Errore nell'apertura. File non trovato.\n", result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.files, three_values);
+    EXPECT_BYTES("", result.err);
 }
 
 struct MemoryRow {

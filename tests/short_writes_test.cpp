@@ -1,8 +1,7 @@
 // Writes cut short: every write of the programs takes only part of its
 // block, or is interrupted, and what reaches the console and the files
-// must still be every byte, once, in order.
-#include <cstdlib>
-
+// must still be every byte, once, in order. Reads interrupted: every other
+// read gives nothing but EINTR, and the programs must read again.
 #include "program_run.hpp"
 #include "program_texts.hpp"
 
@@ -92,34 +91,29 @@ const std::vector<Case> cases = {
     {"Sillabix", "sillabix.x", {}, "", {}, demonstration, {}},
 };
 
-// The sanitizer's runtime must come first among the libraries, unless told
-// not to look; the options the suite runs with are kept.
-std::vector<std::string> short_write_environment()
-{
-    std::vector<std::string> environment = {"LD_PRELOAD=" SUPPORT_DIR "/libshort_write.so"};
-    if (address_sanitizer_build) {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        environment.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
-                              ":verify_asan_link_order=0");
-    }
-    return environment;
-}
-
 class ShortWrites : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
+void expect_every_byte(const Case& c, const std::vector<std::string>& environment)
 {
-    const Case& c = GetParam();
-    const Outcome result = run(program(c.executable), {.args = c.args,
-                                                       .input = c.input,
-                                                       .files = c.before,
-                                                       .environment = short_write_environment(),
-                                                       .timeout = 60s});
+    const Outcome result = run(
+        program(c.executable),
+        {.args = c.args, .input = c.input, .files = c.before, .environment = environment, .timeout = 60s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(c.console, result.out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(same_files(c.after, result.files));
     EXPECT_BYTES("", result.err);
+}
+
+TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
+{
+    expect_every_byte(GetParam(), faults({"FAULT_SHORT_WRITES=1"}));
+}
+
+// A read that a signal interrupts has failed at nothing: no byte is lost.
+TEST_P(ShortWrites, ReadsInterruptedLoseNothing)
+{
+    expect_every_byte(GetParam(), faults({"FAULT_INTERRUPTED_READS=1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ShortWrites, ::testing::ValuesIn(cases),

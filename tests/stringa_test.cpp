@@ -322,16 +322,30 @@ INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
                                            Arguments{"EmptyName", {""}}, Arguments{"Folder", {"."}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Root may read and write any file, so these runs are a user's of no
+// privilege.
 TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
 {
-    if (running_as_root())
-        GTEST_SKIP() << "root reads any file, so a file without read permission can't be made";
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "segreto.txt", "ciao;mondo\n");
     fs::permissions(path, fs::perms::none);
-    const Outcome result = run(program("stringa.x"), {.args = {path.string()}});
+    const Outcome result =
+        run(program("stringa.x"), {.args = {"segreto.txt"}, .folder = scratch.path, .unprivileged = true});
     EXPECT_BYTES(cannot_open, result.out);
     EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// The source is only read: a file that may not be written is read all the same.
+TEST(StringaOpening, ReadOnlyFileIsRead)
+{
+    const ScratchFolder scratch;
+    const fs::path path = write_file(scratch, "dati.txt", "ciao;mondo\n");
+    fs::permissions(path, readable_by_all);
+    const Outcome result =
+        run(program("stringa.x"), {.args = {"dati.txt"}, .folder = scratch.path, .unprivileged = true});
+    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
 }
 

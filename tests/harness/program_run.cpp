@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -134,6 +135,20 @@ std::vector<std::string> command_line(const std::string& executable, const std::
     return words;
 }
 
+// Child side: the file-size limit every child gets. Past it the signal's
+// default action kills the writer, so a runaway loop fails its test instead
+// of filling the disk; a run that asks for a limit of its own ignores the
+// signal, so that the write fails with EFBIG and the program reports it.
+constexpr rlim_t default_file_size_limit = rlim_t{4} << 30;
+
+void limit_file_size(std::optional<rlim_t> asked)
+{
+    std::signal(SIGXFSZ, asked ? SIG_IGN : SIG_DFL);
+    const rlimit limit{asked.value_or(default_file_size_limit), asked.value_or(default_file_size_limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(126);
+}
+
 // Child side: the extra environment, unless a launcher has it on its
 // command line, then every limit the run asks for.
 void prepare_child(const Run& how)
@@ -143,18 +158,103 @@ void prepare_child(const Run& how)
             ::putenv(const_cast<char*>(entry.c_str()));
     if (how.file_mode_mask)
         ::umask(*how.file_mode_mask);
-    // Ignored, the signal lets a write past the size limit fail instead of
-    // killing the program.
-    if (how.file_size_limit)
-        std::signal(SIGXFSZ, SIG_IGN);
     const auto set_limit = [](int resource, std::optional<rlim_t> value) {
         const rlimit limit{value.value_or(0), value.value_or(0)};
         if (value && ::setrlimit(resource, &limit) != 0)
             ::_exit(126);
     };
     set_limit(RLIMIT_STACK, how.stack_limit);
-    set_limit(RLIMIT_FSIZE, how.file_size_limit);
+    limit_file_size(how.file_size_limit);
     set_limit(RLIMIT_AS, how.address_space_limit);
+}
+
+// Child side: becomes the unprivileged user, the groups first, while it may
+// still change them, and the user last.
+bool drop_privileges()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(unprivileged_group) == 0 &&
+           ::setuid(unprivileged_user) == 0;
+}
+
+bool switches_user(const Run& how)
+{
+    return how.unprivileged && running_as_root();
+}
+
+// The path of a command as execvp would find it.
+fs::path on_path(const std::string& command)
+{
+    if (command.find('/') != std::string::npos)
+        return command;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (::access((fs::path(folder) / command).c_str(), X_OK) == 0)
+            return fs::path(folder) / command;
+    return command;
+}
+
+struct Access {
+    fs::path path;
+    int mode;  // for access(2)
+};
+
+// What the unprivileged user must reach for the run to mean anything.
+std::vector<Access> needed_by(const Run& how, const std::string& executable,
+                              const std::vector<std::string>& command, std::size_t arg_count,
+                              const fs::path& folder)
+{
+    std::vector<Access> needed = {{folder, R_OK | W_OK | X_OK}, {executable, R_OK | X_OK}};
+    for (std::size_t i = 0; i < command.size() - arg_count; ++i)
+        if (i == 0 || command[i].front() == '/')  // the launcher, its system root, the executable
+            needed.push_back({on_path(command[i]), R_OK | X_OK});
+    for (const auto& entry : how.environment)
+        if (entry.starts_with("LD_PRELOAD="))
+            needed.push_back({entry.substr(entry.find('=') + 1), R_OK});
+    for (const auto& [name, bytes] : how.files)
+        needed.push_back({folder / name, R_OK});
+    if (how.input_path)
+        needed.push_back({*how.input_path, R_OK});
+    return needed;
+}
+
+// Asks the kernel, as the unprivileged user, whether every path is open to
+// it: access(2) also checks every folder on the way.
+void check_reachable(const std::vector<Access>& needed)
+{
+    Pipe report = make_pipe();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        if (!drop_privileges())
+            ::_exit(1);
+        for (std::size_t i = 0; i < needed.size(); ++i) {
+            if (::access(needed[i].path.c_str(), needed[i].mode) != 0) {
+                const int error = errno;
+                const int answer[2] = {static_cast<int>(i), error};
+                (void)!::write(report.write_end, answer, sizeof answer);
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    close_fd(report.write_end);
+    int answer[2] = {-1, 0};
+    const ssize_t got = ::read(report.read_end, answer, sizeof answer);
+    close_fd(report.read_end);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return;
+    if (got != sizeof answer)
+        throw std::runtime_error("cannot become the unprivileged user " + std::to_string(unprivileged_user));
+    const Access& closed = needed[static_cast<std::size_t>(answer[0])];
+    const std::string mode = std::string((closed.mode & R_OK) != 0 ? "r" : "") +
+                             ((closed.mode & W_OK) != 0 ? "w" : "") + ((closed.mode & X_OK) != 0 ? "x" : "");
+    throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
+                             mode + " access to " + closed.path.string() + " (" + std::strerror(answer[1]) +
+                             "): it and every folder above it must be open to all users");
 }
 
 // Child side: replaces the process with the program; never returns.
@@ -162,6 +262,9 @@ void prepare_child(const Run& how)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
+    // Only the three standard descriptors, as from a shell: whatever the
+    // test runner left open must not move the program's own files.
+    ::close_range(3, ~0U, 0);
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -299,6 +402,15 @@ ScratchFolder::~ScratchFolder()
     fs::remove_all(path, ignored);
 }
 
+fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes,
+                       fs::perms permissions)
+{
+    const fs::path path = folder / name;
+    write_file(path, bytes);
+    fs::permissions(path, permissions);
+    return path;
+}
+
 std::string program(std::string_view executable)
 {
     return std::string(PROGRAM_DIR) + "/" + std::string(executable);
@@ -350,6 +462,13 @@ Outcome run(const std::string& executable, const Run& how)
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
     const std::vector<std::string> command = command_line(started, args, how.environment);
+    if (switches_user(how)) {
+        // The folder is the user's own, as a home folder would be; what the
+        // run was given stays root's, to be read only.
+        if (::chown(folder.path.c_str(), unprivileged_user, unprivileged_group) != 0)
+            fail("chown " + folder.path.string());
+        check_reachable(needed_by(how, executable, command, args.size(), folder.path));
+    }
 
     const bool writes_input = how.input && !how.input_path;
     Pipe in{};
@@ -385,6 +504,8 @@ Outcome run(const std::string& executable, const Run& how)
         }
         ::dup2(err.write_end, STDERR_FILENO);
         prepare_child(how);
+        if (switches_user(how) && !drop_privileges())
+            ::_exit(126);
         exec_program(command, folder.path);
     }
     close_fd(in.read_end);
@@ -453,6 +574,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(err.write_end, STDERR_FILENO);
             ::close(controller);
             ::close(terminal);
+            limit_file_size(std::nullopt);
             exec_program(command, folder.path);
         }
         ::close(terminal);
@@ -469,6 +591,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(in.read_end, STDIN_FILENO);
             ::dup2(out.write_end, STDOUT_FILENO);
             ::dup2(err.write_end, STDERR_FILENO);
+            limit_file_size(std::nullopt);
             exec_program(command, folder.path);
         }
         close_fd(in.read_end);
@@ -595,6 +718,20 @@ bool through_emulator()
             return verdict << "\n  in file " << name;
     }
     return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> faults(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = {"LD_PRELOAD=" HARNESS_SUPPORT_DIR "/libfaults.so"};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    // The sanitizer's runtime wants to be the first library, unless told
+    // not to look; the options the suite runs with are kept.
+    if (address_sanitizer_build) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
+                              ":verify_asan_link_order=0");
+    }
+    return environment;
 }
 
 bool running_as_root()

@@ -18,6 +18,15 @@ namespace harness {
 
 using namespace std::chrono_literals;
 
+// A file of the test's own, written into `folder` before a run, with the
+// permissions given: for a file that may be read and not written, or not
+// read at all.
+std::filesystem::path prepared_file(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& bytes, std::filesystem::perms permissions);
+constexpr std::filesystem::perms readable_by_all = std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read;
+
 // Path of an executable of the suite in the build tree.
 std::string program(std::string_view executable);
 
@@ -43,13 +52,26 @@ struct Run {
     std::optional<std::string> output_path{};     // standard output to this file, not a pipe
     bool close_output = false;                    // standard output closed
     std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
-    std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG
+    std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG;
+                                              // empty: 4 GiB, and a longer write kills the child
     std::optional<rlim_t> stack_limit{};      // RLIMIT_STACK of the child
     std::optional<mode_t> file_mode_mask{};   // umask of the child; empty: the test's own
     std::vector<std::string> environment{};   // extra NAME=value entries
     std::chrono::milliseconds timeout = 20s;
     bool measure_memory = false;  // fill Outcome::peak_memory_kib
+    bool unprivileged = false;    // as root: run as `unprivileged_user`, so that permissions hold
 };
+
+// Who runs the program of an unprivileged run when the suite runs as root.
+// The working folder becomes that user's; the executables, the files the
+// run is given and every folder above them must be open to that user, and
+// a run they are not open to throws, naming the first path that is closed.
+constexpr uid_t unprivileged_user = 65534;
+constexpr gid_t unprivileged_group = 65534;
+
+// The preload library of faults, with the faults asked for (NAME=value), as
+// the extra environment of a run.
+std::vector<std::string> faults(const std::vector<std::string>& settings);
 
 struct Outcome {
     std::string out;
