@@ -1,15 +1,6 @@
-# Cross-builds for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu;
-# what is built runs here under qemu-user, with the target's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit ARM (Raspberry Pi 3 and later with a 64-bit system).
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(CROSS_TRIPLET aarch64-linux-gnu)
+set(CROSS_EMULATOR qemu-aarch64)
+set(DEBIAN_ARCHITECTURE arm64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

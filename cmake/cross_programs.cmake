@@ -4,15 +4,18 @@
 include(ExternalProject)
 
 # A toolchain file only sets variables: read here, they stay in this scope.
-function(read_emulator toolchain_file result)
+# The emulator runs its programs; a Debian architecture, where it names
+# one, means that the cross build makes a package of its own.
+function(read_toolchain toolchain_file emulator debian_architecture)
     include(${toolchain_file})
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         message(FATAL_ERROR "${toolchain_file} names no CMAKE_CROSSCOMPILING_EMULATOR to run its programs")
     endif()
-    set(${result} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
+    set(${emulator} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
+    set(${debian_architecture} "${DEBIAN_ARCHITECTURE}" PARENT_SCOPE)
 endfunction()
 
-read_emulator(${PROGRAMS_TOOLCHAIN_FILE} PROGRAMS_LAUNCHER)
+read_toolchain(${PROGRAMS_TOOLCHAIN_FILE} PROGRAMS_LAUNCHER cross_debian_architecture)
 set(cross_tree ${CMAKE_BINARY_DIR}/programs)
 
 ExternalProject_Add(cross_programs
@@ -32,3 +35,9 @@ ExternalProject_Add(cross_programs
 set(SUITE_PROGRAM_DIR ${cross_tree}/bin)
 set(SUITE_SUPPORT_DIR ${cross_tree}/tests/support)
 set(SUITE_SUPPORT_TARGET cross_programs)
+
+# The cross build's package is made in its tree; that tree writes down how
+# its test is to run it (packaging/CMakeLists.txt).
+if(cross_debian_architecture)
+    set(CROSS_DEB_TEST_ARGUMENTS ${cross_tree}/deb_test_arguments)
+endif()

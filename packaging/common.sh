@@ -14,18 +14,22 @@ skip() {
     exit "$skipped"
 }
 
-# Splits "--programs a b --pages c d" into the arrays programs and pages.
+# Splits "--programs a b --pages c d --launcher e f" into the arrays
+# programs, pages and launcher (the words that start a program of another
+# machine here; none for this machine's).
 programs=()
 pages=()
+launcher=()
 read_lists() {
     local into=
     for argument in "$@"; do
         case $argument in
-            --programs | --pages) into=$argument ;;
+            --programs | --pages | --launcher) into=$argument ;;
             *)
                 case $into in
                     --programs) programs+=("$argument") ;;
                     --pages) pages+=("$argument") ;;
+                    --launcher) launcher+=("$argument") ;;
                     *) fail "argument outside a list: $argument" ;;
                 esac
                 ;;

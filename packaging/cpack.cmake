@@ -43,20 +43,40 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/folder_modes.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-find_program(DPKG_EXECUTABLE dpkg)
-if(DPKG_EXECUTABLE)
-    execute_process(COMMAND ${DPKG_EXECUTABLE} --print-architecture
-                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
-
-# dpkg-shlibdeps (package dpkg-dev) reads the libraries the programs really
-# need, with their versions; without it the two are named by hand.
-find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS_EXECUTABLE)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+    # The toolchain file names the machine's Debian architecture. On this
+    # machine dpkg-shlibdeps would name the cross toolchain's own packages
+    # (libc6-armhf-cross, ...), which no learner's machine has: the package
+    # depends instead on the libraries of the toolchain it was linked with,
+    # at their versions, which are surely enough.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEBIAN_ARCHITECTURE})
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -E -dM -include features.h -x c++ /dev/null
+                    OUTPUT_VARIABLE libc_macros RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT libc_macros MATCHES "#define __GLIBC__ ([0-9]+)")
+        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not build against glibc")
+    endif()
+    set(glibc_version ${CMAKE_MATCH_1})
+    string(REGEX MATCH "#define __GLIBC_MINOR__ ([0-9]+)" _ "${libc_macros}")
+    string(APPEND glibc_version .${CMAKE_MATCH_1})
+    string(REGEX MATCH "^[0-9]+" gcc_version ${CMAKE_CXX_COMPILER_VERSION})
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libc6 (>= ${glibc_version}), libgcc-s1 (>= ${gcc_version}), libstdc++6 (>= ${gcc_version})")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+    find_program(DPKG_EXECUTABLE dpkg)
+    if(DPKG_EXECUTABLE)
+        execute_process(COMMAND ${DPKG_EXECUTABLE} --print-architecture
+                        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+
+    # dpkg-shlibdeps (package dpkg-dev) reads the libraries the programs
+    # really need, with their versions; without it the three are named by hand.
+    find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
+    if(DPKG_SHLIBDEPS_EXECUTABLE)
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    else()
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+    endif()
 endif()
 
 # The files of the package alone, made in the build and installed only by

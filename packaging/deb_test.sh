@@ -4,10 +4,16 @@
 # licence in the machine-readable copyright format, and nothing else; each
 # unpacked program runs once; and lintian, where installed, reports nothing.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir> <LICENSE>
-#                    --programs <files>... --pages <files>...
+#                    --programs <files>... --pages <files>... [--launcher <words>...]
+#        deb_test.sh --arguments-from <file with those arguments, one a line>
 set -u
 source "$(dirname "$0")/common.sh"
 
+if [ "${1:-}" = --arguments-from ]; then
+    [ -f "$2" ] || skip "no $2: the cross build is not configured yet"
+    mapfile -t arguments <"$2"
+    set -- "${arguments[@]}"
+fi
 cpack=$1 config=$2 prefix=$3 bindir=$4 mandir=$5 license=$6
 shift 6
 read_lists "$@"
@@ -26,6 +32,16 @@ deb=${debs[0]}
 dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends
 package=$(dpkg-deb --field "$deb" Package)
 version=$(dpkg-deb --field "$deb" Version)
+
+# The package needs the C and C++ runtime of the machine it is for: the
+# packages of that name, never a cross toolchain's or a multilib one, nor
+# one qualified with an architecture. (lintian checks that the programs are
+# of the package's architecture.)
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libc6 libgcc-s1 libstdc++6; do
+    [[ ", $depends," =~ ", $library"[\ ,] ]] || fail "Depends: does not name $library: $depends"
+done
+[[ ! $depends =~ -cross|lib32|: ]] || fail "Depends: names a package of another machine: $depends"
 
 dpkg-deb -c "$deb" | awk '/^d/ && $1 != "drwxr-xr-x"' >"$scratch/folder-modes"
 [ ! -s "$scratch/folder-modes" ] || { cat "$scratch/folder-modes"; fail "folders not 0755 in the package"; }
@@ -80,7 +96,7 @@ run_once() {
     local folder=$scratch/run-$program
     mkdir "$folder"
     printf '%s' "$input" >"$scratch/input"
-    (cd "$folder" && timeout 20 "$root/$bin/$program" <"$scratch/input" \
+    (cd "$folder" && timeout 20 "${launcher[@]}" "$root/$bin/$program" <"$scratch/input" \
         >"$scratch/out" 2>"$scratch/err")
     local actual=$?
     cmp "$expected" "$scratch/out" \
