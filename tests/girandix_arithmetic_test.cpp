@@ -167,7 +167,7 @@ void compare(Comparison& comparison, int draw, int range)
     // Both ways of the program: the double estimate with its integer
     // fallback, and the integers alone, which the estimate mostly hides.
     const int ours = valore_casuale(draw, range);
-    const int integers_alone = valore_casuale_esatto(draw, range);
+    const int integers_alone = valore_casuale_per_interi(draw, range);
     const int model = exact::girandix_value(draw, range);
     const bool native_differs = native_arithmetic && in_extended_precision(draw, range) != model;
     if (ours == model && integers_alone == model && !native_differs)
