@@ -77,12 +77,12 @@ inline int valore_casuale_per_interi(int estratto, int range)
     const std::uint64_t tenuti = sopra >> 11;
     const std::uint64_t significando = tenuti + per_eccesso((sopra & 0x7FF) + riporto, 11, tenuti);
 
-    // The value is significando * 2^-spostamento, a shift of 21 or more,
-    // and its floor is the shift. Past 53 the value is below 1, its floor 0:
-    // the shift is cut to 63, which gives 0 as well, since a shift by 64 is
-    // not defined. For a negative range the result is minus the ceiling of
-    // the magnitude, and for a whole number x > 0,
-    // ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
+    // The value is significando * 2^-spostamento, with a shift of 21 or
+    // more: its floor is significando shifted right. Past 53 the value is
+    // below 1 and its floor 0; the shift is cut to 63, which gives 0 as
+    // well, since a shift by 64 is not defined. For a negative range the
+    // result is minus the ceiling of the magnitude, and for a whole number
+    // x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
     const int spostamento = std::min(21 + spostamento_r + spostamento_range + spostamento_prodotto, 63);
     if (range >= 0)
         return static_cast<int>(significando >> spostamento);
@@ -90,11 +90,11 @@ inline int valore_casuale_per_interi(int estratto, int range)
 }
 
 // The same value, mostly without the integer work. The plain double
-// product r * R / M (or a wider one, where registers are wider) is within
-// 2^-20 of the exact one, and the 64-bit
-// machine's within 2^-22: where the double product lies further than 2^-18
-// from every integer, all three have the same floor. Elsewhere, about one
-// pair in a hundred thousand, the integers decide.
+// product r * R / M is within 2^-20 of the exact one (a wider one, where
+// the registers are wider, is closer still), and the 64-bit machine's
+// within 2^-22: where the double product lies further than 2^-18 from
+// every integer, all three have the same floor. Elsewhere, about one pair
+// in a hundred thousand, the integers decide.
 inline int valore_casuale(int estratto, int range)
 {
     const double stima =

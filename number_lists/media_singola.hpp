@@ -65,11 +65,12 @@ inline float float_esatto(bool negativo, std::uint64_t intero, int esponente)
 
 // The running sum, from +0, as an integer: always a whole number that a
 // float holds exactly. Each addition is the exact sum of `media` and the
-// value, rounded once to the nearest float (ties to even). `media` is the
-// name the program's description gives the float that holds the running
-// sum, and then the mean. The sum never grows past 2^55 in size: there an
-// int is at most half a unit of the float and no longer moves it. The
-// rounding is worked out again only when the sum changes its binary size.
+// value, rounded once to the nearest float (ties to even). `media` is
+// valmedio's name for the one float that holds the running sum and then the
+// mean, which replaces it; here it is that float's value as an integer.
+// The sum never grows past 2^55 in size: there an int is at most half a
+// unit of the float and no longer moves it. The rounding is worked out
+// again only when the sum changes its binary size.
 inline std::int64_t somma_intera(std::span<const int> valori)
 {
     std::int64_t media = 0;

@@ -1,8 +1,9 @@
 // The value of one random element: floor(r / 2147483647 * R), the quotient
 // and the product each rounded to a 64-bit significand, the product then
 // rounded to double. The expected values come from the exact rational model
-// of exact_rounding.hpp; where long double has a 64-bit significand the
-// machine's own arithmetic is checked against both as well.
+// of exact_rounding.hpp, in 128-bit integers, where the program has 64 bits
+// at most; where long double has a 64-bit significand the machine's own
+// arithmetic is checked against both as well.
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
