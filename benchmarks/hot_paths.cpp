@@ -1,5 +1,6 @@
 // The hot paths of girandix.x and valmedio.x, each timed the plain stdio
-// way and the way of the suite (text_io, one pass over the data), then the
+// way and the way of the suite (text_io, one pass over the data), and the
+// layers that are there for speed alone, each with and without it; then the
 // ratios of the two. Output goes to /dev/null so that only the formatting
 // is timed; the whole-process timings, writes included, are scale.py's.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include "../matrix_transposition/valore_casuale.hpp"
+#include "../number_lists/media_singola.hpp"
 #include "text_io.hpp"
 
 namespace {
@@ -108,6 +112,82 @@ void estrazioni(benchmark::State& state)
         benchmark::DoNotOptimize(matrice.front().data());
     }
     per_elemento(state, 1LL * rango * rango);
+}
+
+// The arithmetic of the values alone, on a fixed table of draws: with the
+// double estimate in front of the integers, as girandix.x has it, and the
+// integers alone. The first over the second is what the estimate saves.
+
+const std::vector<int>& estratti_di_prova()
+{
+    static const std::vector<int> estratti = [] {
+        std::mt19937 generatore(20261224);
+        std::vector<int> tabella(1 << 16);
+        for (int& estratto : tabella)
+            estratto = static_cast<int>(generatore() >> 1);
+        return tabella;
+    }();
+    return estratti;
+}
+
+template <int (*valore)(int, int)>
+void valori_da_estratti(benchmark::State& state)
+{
+    const std::vector<int>& estratti = estratti_di_prova();
+    const int range = 1000;
+    for (auto _ : state) {
+        long long somma = 0;
+        for (const int estratto : estratti)
+            somma += valore(estratto, range);
+        benchmark::DoNotOptimize(somma);
+    }
+    per_elemento(state, static_cast<long long>(estratti.size()));
+}
+
+void valori_con_stima(benchmark::State& state)
+{
+    valori_da_estratti<valore_casuale>(state);
+}
+
+void valori_per_interi(benchmark::State& state)
+{
+    valori_da_estratti<valore_casuale_per_interi>(state);
+}
+
+// valmedio.x's running sum of 0 ... numero_valori - 1, which passes 2^24
+// early and rounds at every step from there: with the rounding kept for
+// the sum's binary size, as the program has it, and worked out again at
+// every step.
+
+const std::vector<int>& valori_di_prova()
+{
+    static const std::vector<int> valori = [] {
+        std::vector<int> tabella(numero_valori);
+        for (int i = 0; i < numero_valori; ++i)
+            tabella[static_cast<std::size_t>(i)] = i;
+        return tabella;
+    }();
+    return valori;
+}
+
+void somma(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(somma_intera(valori_di_prova()));
+    per_elemento(state, numero_valori);
+}
+
+void somma_arrotondando_ogni_passo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::int64_t media = 0;
+        for (const int valore : valori_di_prova()) {
+            const std::int64_t esatta = media + valore;
+            media = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
+        }
+        benchmark::DoNotOptimize(media);
+    }
+    per_elemento(state, numero_valori);
 }
 
 // The transposition: the textbook swaps, row by row, over rows that are
@@ -226,6 +306,10 @@ void scrittura_text_io(benchmark::State& state)
 BENCHMARK(stampa_stdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(stampa_text_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(estrazioni)->Unit(benchmark::kMillisecond);
+BENCHMARK(valori_con_stima)->Unit(benchmark::kMicrosecond);
+BENCHMARK(valori_per_interi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(somma)->Unit(benchmark::kMillisecond);
+BENCHMARK(somma_arrotondando_ogni_passo)->Unit(benchmark::kMillisecond);
 BENCHMARK(trasposizione)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(trasposizione_a_blocchi)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(lettura_stdio)->Unit(benchmark::kMillisecond);
@@ -254,7 +338,7 @@ void stampa_rapporto(const std::map<std::string, double>& tempi, const char* cos
     const auto b = tempi.find(veloce);
     if (a == tempi.end() || b == tempi.end() || b->second <= 0)
         return;
-    std::printf("%-40s %-24s / %-24s = %6.2f\n", cosa, lento, veloce, a->second / b->second);
+    std::printf("%-44s %-30s / %-24s = %6.2f\n", cosa, lento, veloce, a->second / b->second);
 }
 
 }  // namespace
@@ -278,6 +362,8 @@ int main(int argc, char** argv)
         stampa_rapporto(t, cosa.c_str(), (std::string("trasposizione/") + ordine).c_str(),
                         (std::string("trasposizione_a_blocchi/") + ordine).c_str());
     }
+    stampa_rapporto(t, "values, integers alone over the estimate", "valori_per_interi", "valori_con_stima");
+    stampa_rapporto(t, "sum, rounding each step over kept", "somma_arrotondando_ogni_passo", "somma");
     stampa_rapporto(t, "formatting (ours) over the draws", "stampa_text_io", "estrazioni");
     stampa_rapporto(t, "transposition of order 3000 over the draws", "trasposizione/3000", "estrazioni");
     return 0;

@@ -1,7 +1,10 @@
 // The value of one element of a random fill, kept apart so that its
-// arithmetic can be tested on its own.
+// arithmetic can be tested on its own. Integers of at most 64 bits only,
+// products of at most 32 by 32 bits: every platform has them, and every
+// platform gives the same values.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -9,21 +12,17 @@
 // maximum shown in the range prompt.
 inline constexpr int massimo_estratto = 2147483647;
 
-// Unsigned 128-bit integers: wide enough for every product below.
-__extension__ using intero_128 = unsigned __int128;
-
-// x rounded to nearest, ties to even, at bit `primo_tenuto` (1 to 63): the
-// bits from there up are kept, those below cleared. Adding just under half
-// a unit carries into the kept bits when the cut bits are above half;
-// adding the lowest kept bit as well makes exactly half carry only from an
-// odd value. No branch on the data: the cut bits are random, and
-// mispredicted jumps would cost more than this.
-inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
+// 1 where rounding to nearest, ties to even, goes up, else 0. `tagliati`
+// are the bits cut below bit `primo_tenuto` (a carry may make them a whole
+// unit, 2^primo_tenuto), `tenuti` the kept part. Adding just under half a
+// unit carries into the kept bits when the cut bits are above half; adding
+// the lowest kept bit as well makes exactly half carry only from an odd
+// value. No branch on the data: the cut bits are random, and mispredicted
+// jumps would cost more than this.
+inline std::uint64_t per_eccesso(std::uint64_t tagliati, int primo_tenuto, std::uint64_t tenuti)
 {
-    const std::uint64_t dispari = static_cast<std::uint64_t>(x >> primo_tenuto) & 1;
     const std::uint64_t quasi_meta = (std::uint64_t{1} << (primo_tenuto - 1)) - 1;
-    const std::uint64_t tagliati = (std::uint64_t{1} << primo_tenuto) - 1;
-    return (x + (quasi_meta + dispari)) & ~intero_128{tagliati};
+    return (tagliati + quasi_meta + (tenuti & 1)) >> primo_tenuto;
 }
 
 // floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:
@@ -31,7 +30,7 @@ inline intero_128 arrotonda_al_bit(intero_128 x, int primo_tenuto)
 // bits and then to a double's 53, then floor. Integers only, so the value is
 // the same on every platform, whatever its long double. The quotient lies
 // in [0, 1], so the result lies between 0 and range and always fits an int.
-inline int valore_casuale_esatto(int estratto, int range)
+inline int valore_casuale_per_interi(int estratto, int range)
 {
     if (estratto == 0)
         return 0;
@@ -52,40 +51,50 @@ inline int valore_casuale_esatto(int estratto, int range)
     const std::uint64_t troncato = (r << 33) | (r << 2) | (r >> 29);
     const std::uint64_t q = troncato + ((r >> 28) & 1);
 
-    // |range| shifted so that its leading bit is bit 31 (0 stays 0).
+    // |range| shifted so that its leading bit is bit 31 (0 stays 0): it
+    // has 32 bits at most.
     const std::uint64_t ampiezza =
         range < 0 ? 0 - static_cast<std::uint64_t>(range) : static_cast<std::uint64_t>(range);
     const int spostamento_range = std::countl_zero(static_cast<std::uint32_t>(ampiezza));
     const std::uint64_t a = ampiezza << spostamento_range;
 
-    // The exact product lies in [2^94, 2^96) (or is 0, for a range of 0);
-    // one more bit when needed puts its leading bit at bit 95. Then it is
-    // rounded to 64 bits (bits 95 to 32), then to 53 (bits 95 to 43): the
-    // two roundings in turn, as the machine makes them. A carry up to 2^96
-    // is a power of two, which the second rounding keeps.
-    intero_128 prodotto = intero_128{q} * a;
-    const int spostamento_prodotto = 1 - static_cast<int>(prodotto >> 95);
-    prodotto <<= spostamento_prodotto;
-    prodotto = arrotonda_al_bit(arrotonda_al_bit(prodotto, 32), 43);
+    // The exact product q * a lies in [2^94, 2^96) (or is 0, for a range of
+    // 0). It is made of the two 32-bit halves of q, each times a: `sopra`
+    // holds its bits 95 to 32, `sotto` its bits 31 to 0. One more bit when
+    // needed puts its leading bit at bit 95.
+    const std::uint64_t basso = (q & 0xFFFFFFFF) * a;
+    std::uint64_t sopra = (q >> 32) * a + (basso >> 32);
+    std::uint64_t sotto = basso & 0xFFFFFFFF;
+    const int spostamento_prodotto = 1 - static_cast<int>(sopra >> 63);
+    sopra = (sopra << spostamento_prodotto) | (sotto >> (32 - spostamento_prodotto));
+    sotto = (sotto << spostamento_prodotto) & 0xFFFFFFFF;
 
-    // The value is prodotto * 2^-esponente, with esponente >= 64 and the
-    // value below 2^31: its floor is in the high half alone. For a negative
-    // range the result is minus the ceiling of the magnitude, and for a
-    // whole number x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
-    const int esponente = 64 + spostamento_r + spostamento_range + spostamento_prodotto;
-    const auto parte_intera = [esponente](intero_128 x) {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(x >> 64) >> (esponente - 64));
-    };
+    // Rounded to 64 bits (`sopra`, one more with the carry), then to 53
+    // (bits 63 to 11 of that): the two roundings in turn, as the machine
+    // makes them. The carry goes into the bits the second rounding cuts;
+    // where it fills them up to a whole unit, that unit is kept.
+    const std::uint64_t riporto = per_eccesso(sotto, 32, sopra);
+    const std::uint64_t tenuti = sopra >> 11;
+    const std::uint64_t significando = tenuti + per_eccesso((sopra & 0x7FF) + riporto, 11, tenuti);
+
+    // The value is significando * 2^-spostamento, with a shift of 21 or
+    // more: its floor is significando shifted right. Past 53 the value is
+    // below 1 and its floor 0; the shift is cut to 63, which gives 0 as
+    // well, since a shift by 64 is not defined. For a negative range the
+    // result is minus the ceiling of the magnitude, and for a whole number
+    // x > 0, ceil(x / 2^e) = floor((x - 1) / 2^e) + 1.
+    const int spostamento = std::min(21 + spostamento_r + spostamento_range + spostamento_prodotto, 63);
     if (range >= 0)
-        return static_cast<int>(parte_intera(prodotto));
-    return static_cast<int>(-(parte_intera(prodotto - 1) + 1));
+        return static_cast<int>(significando >> spostamento);
+    return -static_cast<int>((significando - 1) >> spostamento) - 1;
 }
 
 // The same value, mostly without the integer work. The plain double
-// product r * R / M is within 2^-20 of the exact one, and the 64-bit
-// machine's within 2^-22: where the double product lies further than 2^-18
-// from every integer, all three have the same floor. Elsewhere, about one
-// pair in a hundred thousand, the integers decide.
+// product r * R / M is within 2^-20 of the exact one (a wider one, where
+// the registers are wider, is closer still), and the 64-bit machine's
+// within 2^-22: where the double product lies further than 2^-18 from
+// every integer, all three have the same floor. Elsewhere, about one pair
+// in a hundred thousand, the integers decide.
 inline int valore_casuale(int estratto, int range)
 {
     const double stima =
@@ -99,5 +108,5 @@ inline int valore_casuale(int estratto, int range)
     constexpr double margine = 0x1p-18;
     if (frazione > margine && frazione < 1 - margine)
         return static_cast<int>(intero);
-    return valore_casuale_esatto(estratto, range);
+    return valore_casuale_per_interi(estratto, range);
 }

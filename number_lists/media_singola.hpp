@@ -1,69 +1,123 @@
 // The sum and the mean of valmedio in single precision, kept apart so that
-// their arithmetic can be tested on its own.
+// their arithmetic can be tested on its own. Every rounding is done in
+// integers and the float is put together bit by bit: the result is the same
+// whether the machine adds floats in float registers, in wider ones (the
+// x87 unit), or in none at all.
 #pragma once
 
 #include <bit>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 
-// A float addition must round to float, not to a wider format kept in
-// registers.
-static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be done in float");
-
-// The running sum, from +0. Each addition is the exact sum of `media` and
-// the value, rounded once to the nearest float (ties to even).
-inline float somma_valori(std::span<const int> valori)
+inline std::uint64_t valore_assoluto(std::int64_t x)
 {
-    float media = 0.0f;
+    return x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+}
+
+// How the whole numbers of one binary size round to the nearest float: all
+// those whose magnitude lies in [minimo, limite) have the same unit, the
+// float's last bit there (1 below 2^24, where every integer is a float).
+struct Arrotondamento {
+    std::uint64_t minimo;
+    std::uint64_t limite;
+    std::int64_t ultimo_bit;  // the unit, 0 where nothing is cut
+    std::int64_t quasi_meta;  // just under half the unit, 0 where nothing is cut
+    std::int64_t maschera;    // clears the bits below the unit
+};
+
+// The rounding of the numbers of modulo's size: 24 significant bits.
+inline Arrotondamento arrotondamento_per(std::uint64_t modulo)
+{
+    const int tagliati = static_cast<int>(std::bit_width(modulo)) - 24;
+    if (tagliati <= 0)
+        return {0, std::uint64_t{1} << 24, 0, 0, -1};
+    const std::int64_t unita = std::int64_t{1} << tagliati;
+    return {std::uint64_t{1} << (tagliati + 23), std::uint64_t{1} << (tagliati + 24), unita, unita / 2 - 1,
+            -unita};
+}
+
+// x (below 2^62 in size) rounded to the nearest float, ties to even, still
+// as an integer. The mask rounds down, toward minus infinity, for either
+// sign. Adding just under half a unit first carries to the next unit when
+// the cut bits are above half; adding the lowest kept bit as well makes
+// exactly half carry only from an odd value. No branch on the cut bits:
+// they are random, and mispredicted jumps would cost more than this.
+inline std::int64_t arrotonda(std::int64_t x, const Arrotondamento& a)
+{
+    return (x + a.quasi_meta + ((x & a.ultimo_bit) != 0 ? 1 : 0)) & a.maschera;
+}
+
+// The float of the given sign worth intero * 2^esponente, where intero has
+// at most 24 significant bits and the value lies in the range of the normal
+// floats: sign, then the exponent biased by 127, then the significand's 23
+// bits after its leading 1.
+inline float float_esatto(bool negativo, std::uint64_t intero, int esponente)
+{
+    const std::uint32_t segno = negativo ? 0x80000000u : 0;
+    if (intero == 0)
+        return std::bit_cast<float>(segno);
+    const int larghezza = static_cast<int>(std::bit_width(intero));
+    const std::uint64_t allineato = larghezza <= 24 ? intero << (24 - larghezza) : intero >> (larghezza - 24);
+    const auto esponente_distorto = static_cast<std::uint32_t>(esponente + larghezza - 1 + 127);
+    return std::bit_cast<float>(segno | esponente_distorto << 23 |
+                                (static_cast<std::uint32_t>(allineato) & 0x7FFFFF));
+}
+
+// The running sum, from +0, as an integer: always a whole number that a
+// float holds exactly. Each addition is the exact sum of `media` and the
+// value, rounded once to the nearest float (ties to even). `media` is
+// valmedio's name for the one float that holds the running sum and then the
+// mean, which replaces it; here it is that float's value as an integer.
+// The sum never grows past 2^55 in size: there an int is at most half a
+// unit of the float and no longer moves it. The rounding is worked out
+// again only when the sum changes its binary size.
+inline std::int64_t somma_intera(std::span<const int> valori)
+{
+    std::int64_t media = 0;
+    Arrotondamento arrotondamento = arrotondamento_per(0);
     for (const int valore : valori) {
-        const float come_float = static_cast<float>(valore);
-        if (static_cast<std::int64_t>(come_float) == valore) {
-            // The value is a float exactly (every int up to 2^24 in size
-            // is): one float addition is the exact sum rounded once.
-            media += come_float;
-        } else {
-            // `media += valore` would round the value first and the sum
-            // again. `media` is always a whole number, never beyond 2^56 in
-            // size (there an int is less than half a unit of the float and
-            // changes it no more), so the sum is exact in 64-bit integers
-            // and the conversion rounds it once.
-            media = static_cast<float>(static_cast<std::int64_t>(media) + valore);
-        }
+        const std::int64_t esatta = media + valore;
+        const std::uint64_t modulo = valore_assoluto(esatta);
+        if (modulo < arrotondamento.minimo || modulo >= arrotondamento.limite)
+            arrotondamento = arrotondamento_per(modulo);
+        media = arrotonda(esatta, arrotondamento);
     }
     return media;
 }
 
-// The mean: the sum divided by the count, rounded once to the nearest float
-// (ties to even). The count has up to 31 significant bits, so neither a
-// float nor a double quotient would do: the first rounds the count, the
-// second can fall on a halfway point between two floats and round again the
-// wrong way. An integer division gives at least 31 bits of the quotient and
-// its remainder says whether anything is left; one conversion then rounds
-// the whole. A count of 0 comes with no values and gives 0/0, a
-// not-a-number with the sign bit set as x86-64 makes it; a negative count
-// gives -0.
+// The running sum as a float. It is never -0: a sum of ints from +0 that
+// comes to 0 is +0.
+inline float somma_valori(std::span<const int> valori)
+{
+    const std::int64_t somma = somma_intera(valori);
+    return float_esatto(somma < 0, valore_assoluto(somma), 0);
+}
+
+// The mean, which replaces the sum in `media`: the sum divided by the
+// count, rounded once to the nearest float (ties to even). A count of 0
+// comes with no values and gives 0/0, a not-a-number with the sign bit set,
+// as x86-64 makes it; it is put together from its bits, since a conversion
+// may not keep a not-a-number's sign. A negative count gives -0.
 inline float calcola_media(std::span<const int> valori, int numero_elementi)
 {
-    const float somma = somma_valori(valori);
     if (numero_elementi == 0)
-        return std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
-    const bool negativa = std::signbit(somma) != (numero_elementi < 0);
-    // The sum is a whole number below 2^57 in size, the count at most 2^31.
-    const auto dividendo = static_cast<std::uint64_t>(std::fabs(somma));
-    const auto conteggio = static_cast<std::uint64_t>(numero_elementi);
-    const std::uint64_t divisore = numero_elementi < 0 ? 0 - conteggio : conteggio;
+        return std::bit_cast<float>(0xFFC00000u);
+    const std::int64_t somma = somma_intera(valori);
+    const bool negativa = (somma < 0) != (numero_elementi < 0);
+    const std::uint64_t dividendo = valore_assoluto(somma);
+    const std::uint64_t divisore = valore_assoluto(numero_elementi);
     if (dividendo == 0)
-        return negativa ? -0.0f : 0.0f;
+        return float_esatto(negativa, 0, 0);
 
-    // Shift the sum up to bit 62, so that the quotient has 31 bits or more.
-    // A remainder sets the lowest bit, far below the rounding position:
-    // the quotient then rounds as the exact one would, ties included.
-    const int spostamento = std::countl_zero(dividendo) - 1;
+    // The sum is at most 2^55 in size and the count at most 2^31. Shifted
+    // up to bit 61, the sum gives a quotient of 31 bits or more; a remainder
+    // sets its lowest bit, far below the rounding position, so that the
+    // quotient rounds as the exact one would, ties included.
+    const int spostamento = std::countl_zero(dividendo) - 2;
     const std::uint64_t spostato = dividendo << spostamento;
-    const std::uint64_t quoziente = (spostato / divisore) | (spostato % divisore != 0 ? 1 : 0);
-    const float media = std::ldexp(static_cast<float>(static_cast<std::int64_t>(quoziente)), -spostamento);
-    return negativa ? -media : media;
+    const auto quoziente =
+        static_cast<std::int64_t>((spostato / divisore) | (spostato % divisore != 0 ? 1 : 0));
+    const std::int64_t arrotondato =
+        arrotonda(quoziente, arrotondamento_per(static_cast<std::uint64_t>(quoziente)));
+    return float_esatto(negativa, static_cast<std::uint64_t>(arrotondato), -spostamento);
 }

@@ -1,8 +1,9 @@
 // The value of one random element: floor(r / 2147483647 * R), the quotient
 // and the product each rounded to a 64-bit significand, the product then
 // rounded to double. The expected values come from the exact rational model
-// of exact_rounding.hpp; where long double has a 64-bit significand the
-// machine's own arithmetic is checked against both as well.
+// of exact_rounding.hpp, in 128-bit integers, where the program has 64 bits
+// at most; where long double has a 64-bit significand the machine's own
+// arithmetic is checked against both as well.
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -167,7 +168,7 @@ void compare(Comparison& comparison, int draw, int range)
     // Both ways of the program: the double estimate with its integer
     // fallback, and the integers alone, which the estimate mostly hides.
     const int ours = valore_casuale(draw, range);
-    const int integers_alone = valore_casuale_esatto(draw, range);
+    const int integers_alone = valore_casuale_per_interi(draw, range);
     const int model = exact::girandix_value(draw, range);
     const bool native_differs = native_arithmetic && in_extended_precision(draw, range) != model;
     if (ours == model && integers_alone == model && !native_differs)

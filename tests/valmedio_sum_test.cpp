@@ -147,6 +147,9 @@ TEST(Sum, ChosenSequences)
         {2147483647, 2147483647, -2147483647 - 1, 1, 1},
         {1 << 30, 1 << 30, 1 << 30, 1 << 30, 127, 128, 129},
         {1000000000, -999999999, 16777217, -16777215, 33554431},
+        {1 << 25, 1, -(1 << 25), 1, 1},  // back below 2^24, the unit is 1 again
+        {-(1 << 26), 3, 1 << 26, -1, -1, 2},
+        {-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 5, -3},
     };
     for (std::size_t c = 0; c < cases.size(); ++c)
         expect_same_sum(cases[c], "case " + std::to_string(c));
@@ -268,6 +271,8 @@ TEST(Mean, ZeroCountGivesANaNWithItsSignBitSet)
     const float media = calcola_media({}, 0);
     EXPECT_TRUE(std::isnan(media));
     EXPECT_TRUE(std::signbit(media));
+    // The quiet NaN that x86-64 makes for 0 / 0, bit for bit.
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(media), 0xFFC00000u);
     char line[32];
     std::snprintf(line, sizeof line, "%f", static_cast<double>(media));
     EXPECT_STREQ(line, "-nan");
