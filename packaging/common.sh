@@ -49,7 +49,8 @@ require_built_programs() {
 
 # A scratch folder of this test alone, removed however the test ends.
 make_scratch() {
-    scratch=$(mktemp -d "${TMPDIR:-/tmp}/packaging.XXXXXX")
+    # Without it every path below would start at the root of the machine.
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/packaging.XXXXXX") || fail "no scratch folder under ${TMPDIR:-/tmp}"
     trap 'rm -rf "$scratch"' EXIT
 }
 
