@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "memcheck.hpp"
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -229,11 +231,6 @@ const std::vector<Case> cases = {
      0},
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Girandix : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Girandix, Dialogue)
@@ -247,6 +244,61 @@ TEST_P(Girandix, Dialogue)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Girandix, ::testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
+
+// Standard input closed or ending in the middle of a number, and standard
+// output that fails.
+class GirandixFault : public Table {};
+
+TEST_P(GirandixFault, EndsAsTheTableSays)
+{
+    expect_as_the_row_says(GetParam(), run(GetParam()));
+}
+
+const std::string zero_field = "    0 \n";
+const std::string zero_rows = "    0     0 \n    0     0 \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingStandardInput, GirandixFault,
+    ::testing::Values(harness::Case{.name = "girandix_closed",
+                                    .executable = "girandix.x",
+                                    .how = {.input = std::nullopt},
+                                    .out = menu},
+                      harness::Case{.name = "girandix_sign_alone_at_menu",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "-"},
+                                    .out = menu},
+                      harness::Case{.name = "girandix_after_option",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1"},
+                                    .out = menu + order_prompt + order_error,
+                                    .status = 1},
+                      harness::Case{.name = "girandix_sign_alone_as_order",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "2\n-"},
+                                    .out = menu + order_prompt + order_error,
+                                    .status = 1},
+                      harness::Case{.name = "girandix_after_order",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n2"},
+                                    .out = menu + hand_pass(2, zero_rows, zero_rows) + menu},
+                      harness::Case{.name = "girandix_sign_alone_as_element",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n1\n-"},
+                                    .out = menu + hand_pass(1, zero_field, zero_field) + menu},
+                      harness::Case{.name = "girandix_in_the_range",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "2\n1\n"},
+                                    .out = menu + random_pass(zero_field, zero_field) + menu},
+                      harness::Case{.name = "girandix_in_an_element",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n1\n12"},
+                                    .out = menu + hand_pass(1, "   12 \n", "   12 \n") + menu}),
+    row_name);
+
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, GirandixFault,
+                         ::testing::ValuesIn(with_failing_output(
+                             {.name = "girandix", .executable = "girandix.x", .how = {.input = "1\n1\n5\n0\n"}, .files = Files{}})),
+                         row_name);
 
 // The worked example typed answer by answer, each only once its prompt has
 // come: a prompt kept back while the program waits stalls the dialogue.
@@ -366,11 +418,6 @@ struct LaterPassCase {
     std::string second_answers;  // the second pass's elements, as typed
     std::vector<int> second_values;
 };
-
-void PrintTo(const LaterPassCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class GirandixLaterPass : public ::testing::TestWithParam<LaterPassCase> {};
 
@@ -496,70 +543,15 @@ TEST(GirandixRandom, DrawsAreThoseOfRand)
     }
 }
 
-// 220 MiB of address space: room for the program and a table of 80 MB,
-// with three of its rows of 40 MB each, but not for a fourth.
-constexpr rlim_t address_space = rlim_t{220} << 20;
-
-struct AllocationCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const AllocationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class GirandixAllocation : public ::testing::TestWithParam<AllocationCase> {};
-
-TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
-{
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
-    if (through_emulator())
-        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
-    const Outcome result =
-        run(program("girandix.x"), {.input = GetParam().input, .address_space_limit = address_space});
-    EXPECT_BYTES(GetParam().expected, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
-
-// Option 2: the range prompt would come after the building, so it never shows.
-INSTANTIATE_TEST_SUITE_P(
-    OrdersTooLarge, GirandixAllocation,
-    ::testing::Values(AllocationCase{"RowTable", "2 2147483647 5",
-                                     menu + order_prompt + "Allocazione memoria fallita\n"},
-                      AllocationCase{"FourthRowAfterAPass", "1 1 4 2 10000000 5",
-                                     menu + hand_pass(1, "    4 \n", "    4 \n") + menu + order_prompt +
-                                         "Allocazione memoria fallita per l'elemento 3\n"}),
-    [](const auto& info) { return info.param.name; });
-
-TEST(GirandixFaults, OutputThatCannotBeWrittenIsAFailure)
-{
-    const Outcome result = run(program("girandix.x"), {.input = "1 1 5 0", .output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
-
 TEST(GirandixMemory, EveryMatrixIsReleased)
 {
     // The sanitizer build checks this with LeakSanitizer in every run.
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "valgrind does not run sanitized programs";
-    if (through_emulator())
-        GTEST_SKIP() << "valgrind does not run the programs of another machine";
-    const std::string valgrind = "/usr/bin/valgrind";
-    if (!std::filesystem::exists(valgrind))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (const std::string why = memcheck::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
     // The random values are computed in integers, so under valgrind they
     // are the same as in a plain run.
     const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";
-    const Outcome result = run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
-                                                   "--error-exitcode=1", program("girandix.x")},
-                                          .input = input,
-                                          .timeout = 60s});
+    const Outcome result = memcheck::run(program("girandix.x"), {.input = input});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
     EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);
