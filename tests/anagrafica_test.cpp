@@ -362,10 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Standard output that fails: the list file is written all the same.
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, Anagrafica,
-                         ::testing::ValuesIn(with_failing_output(
-                             {.name = "anagrafica",
+                         ::testing::ValuesIn(with_failing_output({{.name = "anagrafica",
                               .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
-                              .files = Files{{"elenco.txt", record_list(luca)}}})),
+                              .files = Files{{"elenco.txt", record_list(luca)}}}})),
                          row_name);
 
 // Dialogues: each answer is typed only once its prompt is there.

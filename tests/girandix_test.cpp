@@ -296,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, GirandixFault,
-                         ::testing::ValuesIn(with_failing_output(
-                             {.name = "girandix", .executable = "girandix.x", .how = {.input = "1\n1\n5\n0\n"}, .files = Files{}})),
+                         ::testing::ValuesIn(with_failing_output({{.name = "girandix", .executable = "girandix.x", .how = {.input = "1\n1\n5\n0\n"}, .files = Files{}}})),
                          row_name);
 
 // The worked example typed answer by answer, each only once its prompt has

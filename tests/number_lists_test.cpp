@@ -506,27 +506,19 @@ INSTANTIATE_TEST_SUITE_P(
              .files = source_and_copy}),
     row_name);
 
-std::vector<Case> failing_output_rows()
-{
-    const std::vector<Case> runs = {
-        {.name = "genvalori",
-         .executable = "genvalori.x",
-         .how = {.args = {"valori.txt"}, .input = "3\n"},
-         .files = Files{{"valori.txt", "0\n1\n2\n"}}},
-        {.name = "valmedio",
-         .executable = "valmedio.x",
-         .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "3\n", .files = source_file},
-         .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
-        {.name = "genvalori_usage", .executable = "genvalori.x", .how = {.input = "3\n"}, .files = Files{}},
-        {.name = "usage_line", .executable = "valmedio.x", .files = Files{}},
-    };
-    std::vector<Case> rows;
-    for (const Case& row : runs)
-        for (const Case& failing : with_failing_output(row))
-            rows.push_back(failing);
-    return rows;
-}
+const std::vector<Case> failing_output_rows = with_failing_output({
+    {.name = "genvalori",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "3\n"},
+     .files = Files{{"valori.txt", "0\n1\n2\n"}}},
+    {.name = "valmedio",
+     .executable = "valmedio.x",
+     .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "3\n", .files = source_file},
+     .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+    {.name = "genvalori_usage", .executable = "genvalori.x", .how = {.input = "3\n"}, .files = Files{}},
+    {.name = "usage_line", .executable = "valmedio.x", .files = Files{}},
+});
 
-INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, NumberListFault, ::testing::ValuesIn(failing_output_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, NumberListFault, ::testing::ValuesIn(failing_output_rows), row_name);
 
 }  // namespace

@@ -41,19 +41,24 @@ void expect_as_the_row_says(const Case& row, const Outcome& result)
     EXPECT_BYTES("", result.err);
 }
 
-std::vector<Case> with_failing_output(const Case& row)
+std::vector<Case> with_failing_output(const std::vector<Case>& rows)
 {
-    Case closed = row;
-    closed.name += "_closed";
-    closed.how.close_output = true;
-    closed.out.reset();
-    closed.any_failure = true;
-    Case full = row;
-    full.name += "_full_device";
-    full.how.output_path = "/dev/full";
-    full.out.reset();
-    full.status = 1;
-    return {closed, full};
+    std::vector<Case> failing;
+    for (const Case& row : rows) {
+        Case closed = row;
+        closed.name += "_closed";
+        closed.how.close_output = true;
+        closed.out.reset();
+        closed.any_failure = true;
+        failing.push_back(closed);
+        Case full = row;
+        full.name += "_full_device";
+        full.how.output_path = "/dev/full";
+        full.out.reset();
+        full.status = 1;
+        failing.push_back(full);
+    }
+    return failing;
 }
 
 }  // namespace harness

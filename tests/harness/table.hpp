@@ -44,11 +44,12 @@ protected:
     }
 };
 
-// The row run twice with a standard output that fails: closed, when its
+// Each row run twice with a standard output that fails: closed, when its
 // status only has to say that it failed, and the full device, when it must
-// be 1. With standard output closed, a file that the program opens may get
-// its descriptor: the files must hold their own bytes only.
-std::vector<Case> with_failing_output(const Case& row);
+// be 1. What the rows say of standard output is dropped. With standard
+// output closed, a file that the program opens may get its descriptor: the
+// files must hold their own bytes only.
+std::vector<Case> with_failing_output(const std::vector<Case>& rows);
 
 // A row of any table shows as its name, in test names and in failure
 // reports.
