@@ -91,17 +91,20 @@ const std::vector<Case> cases = {
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list(luca)}}},
     {.name = "LongerExistingFileEmptiedFirst",
-     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"elenco.txt", repeated("un vecchio elenco assai lungo\n", 100)}}},
+     .how = {.args = {"elenco.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .files = {{"elenco.txt", repeated("un vecchio elenco assai lungo\n", 100)}}},
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list(luca)}}},
     // Every white space byte ends a word, byte 255 is a letter like any other.
     {.name = "WordsEndedByEveryWhiteSpace",
-     .how = {.args = {"elenco.txt"}, .input = "\v\fLu\xff"
-         "ca\vNe\x7fri\f41\r\t\fn\n"},
+     .how = {.args = {"elenco.txt"},
+             .input = "\v\fLu\xff"
+                      "ca\vNe\x7fri\f41\r\t\fn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Lu\xff"
-                                  "ca",
-                                  "Ne\x7fri", 41}})}}},
+                                                 "ca",
+                                                 "Ne\x7fri", 41}})}}},
     {.name = "TwentyCharacterFields",
      .how = {.args = {"elenco.txt"}, .input = "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
@@ -145,7 +148,7 @@ const std::vector<Case> cases = {
     {.name = "ZeroNegativeAndSignedAges",
      .how = {.args = {"elenco.txt"}, .input = "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n"},
      .out = record_prompts + question + record_prompts + question + record_prompts + question +
-             conferma("elenco.txt"),
+            conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
     {.name = "EveryHighByteIsALetter",
      .how = {.args = {"elenco.txt"}, .input = typed(high_bytes)},
@@ -160,7 +163,9 @@ const std::vector<Case> cases = {
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list(luca)}}},
     {.name = "PathShownAsTyped",
-     .how = {.args = {"./sub//elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"sub/altro.txt", "x"}}},
+     .how = {.args = {"./sub//elenco.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .files = {{"sub/altro.txt", "x"}}},
      .out = record_prompts + question + conferma("./sub//elenco.txt"),
      .files = Files{{"sub/altro.txt", "x"}, {"sub/elenco.txt", record_list(luca)}}},
     // Words longer than their field: the first 20 characters are kept.
@@ -184,7 +189,10 @@ const std::vector<Case> cases = {
      .status = 1,
      .files = vecchio},
     {.name = "TwoArguments",
-     .how = {.args = {"elenco.txt", "altro.txt"}, .input = "Luca\nNeri\n41\nn\n", .keep_input_open = true, .files = vecchio},
+     .how = {.args = {"elenco.txt", "altro.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .keep_input_open = true,
+             .files = vecchio},
      .out = usage,
      .status = 1,
      .files = vecchio},
@@ -258,19 +266,20 @@ const std::vector<Case> cases = {
     // A list file that can't be had or written.
     {.name = "MissingDirectory",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
-     .out = record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
-             record_list(luca),
+     .out = record_prompts + question +
+            "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{}},
     {.name = "MissingDirectoryAtTheEndOfInput",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\n"},
-     .out = record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
-             record_list(luca),
+     .out = record_prompts + question +
+            "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{}},
     {.name = "DirectoryInsteadOfAFile",
      .how = {.args = {"sub"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"sub/altro.txt", "x"}}},
-     .out = record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + record_list(luca),
+     .out = record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" +
+            record_list(luca),
      .status = 1,
      .files = Files{{"sub/altro.txt", "x"}}},
     // Root may write any folder, so this run is a user's of no privilege.
@@ -282,14 +291,14 @@ const std::vector<Case> cases = {
      .read_only_folder = true},
     {.name = "FullDisk",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\nn\n"},
-     .out = record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
-             record_list(luca),
+     .out = record_prompts + question +
+            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{}},
     {.name = "FullDiskAtTheEndOfInput",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\n"},
-     .out = record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
-             record_list(luca),
+     .out = record_prompts + question +
+            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{}},
 };
@@ -352,7 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 1,
              .files = vecchio_breve},
         Case{.name = "anagrafica_input_reset",
-             .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna", .reset_input = true, .files = vecchio_breve},
+             .how = {.args = {"elenco.txt"},
+                     .input = "Luca Neri 41 s Anna",
+                     .reset_input = true,
+                     .files = vecchio_breve},
              .out = record_prompts + question + name_prompt + surname_prompt +
                     "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file "
                     "elenco.txt \n",
@@ -361,11 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 // Standard output that fails: the list file is written all the same.
-INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, Anagrafica,
-                         ::testing::ValuesIn(with_failing_output({{.name = "anagrafica",
-                              .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
-                              .files = Files{{"elenco.txt", record_list(luca)}}}})),
-                         row_name);
+INSTANTIATE_TEST_SUITE_P(
+    FailingStandardOutput, Anagrafica,
+    ::testing::ValuesIn(with_failing_output({{.name = "anagrafica",
+                                              .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
+                                              .files = Files{{"elenco.txt", record_list(luca)}}}})),
+    row_name);
 
 // Dialogues: each answer is typed only once its prompt is there.
 struct Conversation {
@@ -453,7 +466,8 @@ std::vector<DialogueCase> dialogue_cases()
     std::vector<DialogueCase> all;
     for (const Channel channel : {Channel::terminal, Channel::pipes})
         for (const Conversation& c : conversations)
-            all.push_back({(channel == Channel::terminal ? "Terminal" : "Pipes") + std::string(c.name), c, channel});
+            all.push_back(
+                {(channel == Channel::terminal ? "Terminal" : "Pipes") + std::string(c.name), c, channel});
     return all;
 }
 
@@ -490,15 +504,8 @@ TEST(AnagraficaList, HundredThousandRecords)
 TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
 {
     constexpr int count = 1'000'000;
-    const std::string record = "nome = a\ncognome = b\neta' = 1\n*******************\n";
-    std::string input;
-    std::string list = "Elenco dei record memorizzati \n*******************\n";
-    input.reserve(8 * count);
-    list.reserve(list.size() + record.size() * count);
-    for (int i = 0; i < count; ++i) {
-        input += i + 1 < count ? "a b 1 s " : "a b 1 n\n";
-        list += record;
-    }
+    const std::string input = repeated("a b 1 s ", count - 1) + "a b 1 n\n";
+    const std::string list = record_list(std::vector<Record>(count, {"a", "b", 1}));
     ScratchFolder console_folder;
     const std::filesystem::path console = console_folder.path / "console.txt";
     const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
@@ -535,9 +542,7 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
                                                          .input = "Luca\nNeri\n41\nn\n",
                                                          .folder = folder.path,
                                                          .unprivileged = true});
-    EXPECT_BYTES(record_prompts + question +
-                     list_not_created("elenco.txt") + record_list(luca),
-                 result.out);
+    EXPECT_BYTES(record_prompts + question + list_not_created("elenco.txt") + record_list(luca), result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.files, (Files{{"elenco.txt", "vecchio\n"}}));
     EXPECT_BYTES("", result.err);

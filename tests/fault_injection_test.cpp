@@ -78,37 +78,37 @@ constexpr rlim_t list_file_limit = 4096;
 // lost.
 INSTANTIATE_TEST_SUITE_P(
     UnwritableOutputFile, Fault,
-    ::testing::Values(
-        Case{.name = "genvalori_close_fails",
-             .executable = "genvalori.x",
-             .how = {.args = {"valori.txt"}, .input = "3\n", .environment = failing_close},
-             .out = genvalori_prompt + cannot_write("valori.txt"),
-             .status = 1,
-             .files = Files{{"valori.txt", "0\n1\n2\n"}}},
-        Case{.name = "valmedio_close_fails",
-             .executable = "valmedio.x",
-             .how = {.args = {"sorgente.txt", "copia.txt"},
-                     .input = "3\n",
-                     .files = source_file,
-                     .environment = failing_close},
-             .out = valmedio_prompt + cannot_write("copia.txt"),
-             .status = 1,
-             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
-        Case{.name = "anagrafica_close_fails",
-             .executable = "anagrafica.x",
-             .how = {.args = {"elenco.txt"}, .input = luca_input, .environment = failing_close},
-             .out = luca_dialogue + list_not_written("elenco.txt") + record_list(luca),
-             .status = 1,
-             .files = Files{{"elenco.txt", record_list(luca)}}},
-        Case{.name = "anagrafica_file_size_limit",
-             .executable = "anagrafica.x",
-             .how = {.args = {"elenco.txt"},
-                     .input = long_list.input,
-                     .files = old_list,
-                     .file_size_limit = list_file_limit},
-             .out = long_list.dialogue + list_not_written("elenco.txt") + long_list.list,
-             .status = 1,
-             .files = Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}}}),
+    ::testing::Values(Case{.name = "genvalori_close_fails",
+                           .executable = "genvalori.x",
+                           .how = {.args = {"valori.txt"}, .input = "3\n", .environment = failing_close},
+                           .out = genvalori_prompt + cannot_write("valori.txt"),
+                           .status = 1,
+                           .files = Files{{"valori.txt", "0\n1\n2\n"}}},
+                      Case{.name = "valmedio_close_fails",
+                           .executable = "valmedio.x",
+                           .how = {.args = {"sorgente.txt", "copia.txt"},
+                                   .input = "3\n",
+                                   .files = source_file,
+                                   .environment = failing_close},
+                           .out = valmedio_prompt + cannot_write("copia.txt"),
+                           .status = 1,
+                           .files = Files{{"sorgente.txt", "0\n1\n2\n"},
+                                          {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+                      Case{.name = "anagrafica_close_fails",
+                           .executable = "anagrafica.x",
+                           .how = {.args = {"elenco.txt"}, .input = luca_input, .environment = failing_close},
+                           .out = luca_dialogue + list_not_written("elenco.txt") + record_list(luca),
+                           .status = 1,
+                           .files = Files{{"elenco.txt", record_list(luca)}}},
+                      Case{.name = "anagrafica_file_size_limit",
+                           .executable = "anagrafica.x",
+                           .how = {.args = {"elenco.txt"},
+                                   .input = long_list.input,
+                                   .files = old_list,
+                                   .file_size_limit = list_file_limit},
+                           .out = long_list.dialogue + list_not_written("elenco.txt") + long_list.list,
+                           .status = 1,
+                           .files = Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}}}),
     row_name);
 
 // Memory that cannot be had. The address-space limits leave room for the
@@ -197,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
              .files = Files{}},
         Case{.name = "anagrafica_first_record",
              .executable = "anagrafica.x",
-             .how = {.args = {"elenco.txt"}, .input = luca_input, .files = old_list, .environment = no_record_memory},
+             .how = {.args = {"elenco.txt"},
+                     .input = luca_input,
+                     .files = old_list,
+                     .environment = no_record_memory},
              .out = "Errore: memoria insufficiente.\n",
              .status = 1,
              .files = old_list},
@@ -267,9 +270,9 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
 TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
 {
     const harness::Run how{.input = "2\n4000\n0\n2\n4000\n0\n0\n",
-                  .output_path = "/dev/null",
-                  .address_space_limit = 96u << 20,
-                  .timeout = 60s};
+                           .output_path = "/dev/null",
+                           .address_space_limit = 96u << 20,
+                           .timeout = 60s};
     if (const std::string why = memory_limits_unavailable(how); !why.empty())
         GTEST_SKIP() << why;
     const Outcome result = run(program("girandix.x"), how);
@@ -289,12 +292,12 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
         input += "a b 1 s ";
     const fs::path console = folder.path / "console.txt";
     const harness::Run how{.args = {"elenco.txt"},
-                  .input = input,
-                  .files = old_list,
-                  .folder = folder.path,
-                  .output_path = console.string(),
-                  .address_space_limit = 32u << 20,
-                  .timeout = 120s};
+                           .input = input,
+                           .files = old_list,
+                           .folder = folder.path,
+                           .output_path = console.string(),
+                           .address_space_limit = 32u << 20,
+                           .timeout = 120s};
     if (const std::string why = memory_limits_unavailable(how); !why.empty())
         GTEST_SKIP() << why;
     const Outcome result = run(program("anagrafica.x"), how);

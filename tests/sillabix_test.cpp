@@ -56,7 +56,8 @@ TEST_P(SillabixFault, EndsAsTheTableSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, SillabixFault,
-                         ::testing::ValuesIn(with_failing_output({{.name = "sillabix", .executable = "sillabix.x", .files = Files{}}})),
+                         ::testing::ValuesIn(with_failing_output(
+                             {{.name = "sillabix", .executable = "sillabix.x", .files = Files{}}})),
                          row_name);
 
 }  // namespace

@@ -143,8 +143,7 @@ TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases),
-                         row_name);
+INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases), row_name);
 
 TEST(StringaResult, SixtyThreeAndThirtySevenBytesMakeOneHundred)
 {
@@ -195,8 +194,7 @@ TEST_P(StringaRefused, WritesOnlyTheMessage)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases),
-                         row_name);
+INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases), row_name);
 
 // Reading stops at the first byte over a limit: a huge file is refused
 // without being read through or kept in memory.
@@ -365,16 +363,17 @@ TEST_P(StringaFault, EndsAsTheTableSays)
     expect_as_the_row_says(GetParam(), run(GetParam()));
 }
 
-const std::vector<Case> failing_output_rows = with_failing_output(
-    {{.name = "stringa",
-      .executable = "stringa.x",
-      .how = {.args = {"campi.txt"}, .files = {{"campi.txt", "ciao;mondo\n"}}},
-      .files = Files{{"campi.txt", "ciao;mondo\n"}}},
-     {.name = "stringa_refusal",
-      .executable = "stringa.x",
-      .how = {.args = {"dati.txt"}, .files = {{"dati.txt", ""}}},
-      .files = Files{{"dati.txt", ""}}}});
+const std::vector<Case> failing_output_rows =
+    with_failing_output({{.name = "stringa",
+                          .executable = "stringa.x",
+                          .how = {.args = {"campi.txt"}, .files = {{"campi.txt", "ciao;mondo\n"}}},
+                          .files = Files{{"campi.txt", "ciao;mondo\n"}}},
+                         {.name = "stringa_refusal",
+                          .executable = "stringa.x",
+                          .how = {.args = {"dati.txt"}, .files = {{"dati.txt", ""}}},
+                          .files = Files{{"dati.txt", ""}}}});
 
-INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, StringaFault, ::testing::ValuesIn(failing_output_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, StringaFault, ::testing::ValuesIn(failing_output_rows),
+                         row_name);
 
 }  // namespace

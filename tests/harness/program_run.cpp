@@ -745,9 +745,10 @@ std::vector<std::string> failing_malloc(const std::vector<std::string>& settings
 std::string memory_limits_unavailable(const Run& how)
 {
     const bool limited = how.address_space_limit.has_value();
-    const bool malloc_fails = std::any_of(how.environment.begin(), how.environment.end(), [](const auto& entry) {
-        return entry.find("/libfailing_malloc.so") != std::string::npos;
-    });
+    const bool malloc_fails =
+        std::any_of(how.environment.begin(), how.environment.end(), [](const auto& entry) {
+            return entry.find("/libfailing_malloc.so") != std::string::npos;
+        });
     if ((limited || malloc_fails) && address_sanitizer_build)
         return "the sanitizer's allocator cannot be replaced, nor its address space limited";
     if (limited && through_emulator())

@@ -15,7 +15,7 @@ namespace harness {
 using Files = std::map<std::string, std::string>;
 
 struct Case {
-    std::string name{};  // the row's part of the test name
+    std::string name{};        // the row's part of the test name
     std::string executable{};  // empty: the one the table's test gives
     Run how{};
     std::optional<std::string> out{};  // standard output, exact; empty: not looked at
