@@ -4,6 +4,7 @@
 // large inputs. Each run must end, with nothing on standard error, with
 // the messages the programs give for it and with a status that tells the
 // truth.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -233,13 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "sillabix_heap_cell",
              .executable = "sillabix.x",
              .how = {.environment = failing_malloc({"FAIL_MALLOC_SIZE=4"})},
-             .out = "vettore s1 = abcd\n"
-                    "vettore s2 = efgh\n"
-                    "carattere 2 di s1 = c\n"
-                    "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
-                    "carattere 0 di s1 = c\n"
-                    "carattere 0 di s2 = e\n"
-                    "carattere 3 di s2 = h\n"
+             // The demonstration up to the line of pippo, which takes the cell.
+             .out = demonstration.substr(0, demonstration.find("ecco pippo")) +
                     "Errore: memoria insufficiente per pippo.\n",
              .status = 1}),
     row_name);
@@ -255,8 +250,11 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
     const std::string head = menu + order_prompt;
     ASSERT_EQ(result.out.substr(0, head.size()), head);
     const std::string message = result.out.substr(head.size());
-    EXPECT_TRUE(
-        std::regex_match(message, std::regex("Allocazione memoria fallita per l'elemento [1-9][0-9]*\n")))
+    // "Allocazione memoria fallita per l'elemento N\n", N a number from 1 up.
+    const std::string start = "Allocazione memoria fallita per l'elemento ";
+    const std::string index = message.substr(std::min(start.size(), message.size()));
+    EXPECT_TRUE(message.starts_with(start) && index.size() >= 2 && index[0] >= '1' && index[0] <= '9' &&
+                index.ends_with('\n') && index.find_first_not_of("0123456789") == index.size() - 1)
         << escaped(message);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
@@ -334,8 +332,6 @@ void expect_bounded_memory(const Outcome& result, long data_kib)
         return;  // shadow memory and quarantine say nothing about the program
     EXPECT_LT(result.peak_memory_kib, data_kib + overhead_kib);
 }
-
-const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
 
 TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
 {

@@ -319,19 +319,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "valmedio_missing_source",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"}, .input = "3\n"},
-             .out = valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+             .out = valmedio_prompt + not_found,
              .status = 1,
              .files = Files{}},
         Case{.name = "valmedio_missing_source_zero_count",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"}, .input = "0\n"},
-             .out = valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+             .out = valmedio_prompt + not_found,
              .status = 1,
              .files = Files{}},
         Case{.name = "valmedio_missing_source_negative_count",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"}, .input = "-2\n"},
-             .out = valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+             .out = valmedio_prompt + not_found,
              .status = 1,
              .files = Files{}},
         Case{.name = "valmedio_missing_folder",
@@ -376,12 +376,12 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     const Outcome generation =
         run(program("genvalori.x"),
             {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(genvalori_prompt + "Errore: impossibile creare il file chiuso.txt.\n", generation.out);
+    EXPECT_BYTES(genvalori_prompt + cannot_create("chiuso.txt"), generation.out);
     EXPECT_EQ(generation.exit_status, 1);
     const Outcome average = run(
         program("valmedio.x"),
         {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + "Errore: impossibile creare il file chiuso.txt.\n", average.out);
+    EXPECT_BYTES(valmedio_prompt + cannot_create("chiuso.txt"), average.out);
     EXPECT_EQ(average.exit_status, 1);
     EXPECT_BYTES("0\n1\n", average.files.at("chiuso.txt"));
     EXPECT_BYTES("", generation.err + average.err);
@@ -410,7 +410,7 @@ TEST(FailuresPermissions, SourceThatMayNotBeRead)
     const Outcome result = run(
         program("valmedio.x"),
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + "Errore nell'apertura. File non trovato.\n", result.out);
+    EXPECT_BYTES(valmedio_prompt + not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.files, three_values);
     EXPECT_BYTES("", result.err);
@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "valmedio_source_folder",
              .executable = "valmedio.x",
              .how = {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
-             .out = valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
+             .out = valmedio_prompt + not_found,
              .status = 1,
              .files = source_and_copy},
         Case{.name = "valmedio_source_read_error",

@@ -1,10 +1,20 @@
-// What the programs write, as the tests of several programs expect it.
+// What the programs write, as the tests of several programs expect it, and
+// the builders of the texts and files they are given and leave.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace program_texts {
+
+// `text` written `times` times over.
+inline std::string repeated(const std::string& text, int times)
+{
+    std::string bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += text;
+    return bytes;
+}
 
 // girandix.x
 inline const std::string menu =
@@ -17,15 +27,6 @@ inline const std::string order_prompt = "\nInserisci il rango della matrice: ";
 inline const std::string range_prompt = "\nInserisci il range degli elementi (max=2147483647) : ";
 inline const std::string order_error = "Errore: il rango deve essere un intero positivo.\n";
 inline const std::string table_error = "Allocazione memoria fallita\n";
-
-// `text` written `times` times over.
-inline std::string repeated(const std::string& text, int times)
-{
-    std::string bytes;
-    for (int i = 0; i < times; ++i)
-        bytes += text;
-    return bytes;
-}
 
 // anagrafica.x
 inline const std::string name_prompt = "Inserire il nome (max 20 car.)\n";
@@ -61,6 +62,11 @@ inline std::string list_not_written(const std::string& file)
 {
     return "Errore: scrittura del file " + file + " non riuscita, ecco l'elenco:\n";
 }
+
+// stringa.x, and valmedio.x for a source that cannot be opened.
+inline const std::string too_long =
+    "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
+inline const std::string not_found = "Errore nell'apertura. File non trovato.\n";
 
 // sillabix.x: the whole demonstration, 201 bytes.
 inline const std::string demonstration =

@@ -6,16 +6,17 @@
 
 #include "memcheck.hpp"
 #include "program_run.hpp"
+#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
 
 using namespace harness;
+using program_texts::not_found;
+using program_texts::too_long;
 namespace fs = std::filesystem;
 
-const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
 const std::string no_fields = "Errore: il file non contiene i due campi separati da ';'.\n";
-const std::string cannot_open = "Errore nell'apertura. File non trovato.\n";
 const std::string usage = "\nUsage: stringa.x <source file>\n\n";
 
 // `count` letters going round the alphabet from `first`: long fields whose
@@ -283,7 +284,7 @@ class StringaCannotOpen : public ::testing::TestWithParam<Arguments> {};
 TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 {
     const Outcome result = run(program("stringa.x"), {.args = GetParam().args});
-    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_BYTES(not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
     EXPECT_TRUE(result.files.empty());  // nothing created
@@ -303,7 +304,7 @@ TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
     fs::permissions(path, fs::perms::none);
     const Outcome result =
         run(program("stringa.x"), {.args = {"segreto.txt"}, .folder = scratch.path, .unprivileged = true});
-    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_BYTES(not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
 }
