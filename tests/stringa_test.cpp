@@ -211,12 +211,19 @@ TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "enorme.txt", GetParam().start);
     fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
-    const Outcome result = run(program("stringa.x"), {.args = {path.string()}});
+    // The peak is measured where it is the program's own: not under an
+    // emulator, nor with the sanitizer's shadow memory.
+    harness::Run how{.args = {path.string()}, .measure_memory = true};
+    how.measure_memory = memory_limits_unavailable(how).empty() && !address_sanitizer_build;
+    const Outcome result = run(program("stringa.x"), how);
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(too_long, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
-    EXPECT_LT(result.peak_memory_kib, 256 * 1024);
+    if (how.measure_memory) {
+        EXPECT_GT(result.peak_memory_kib, 0);
+        EXPECT_LT(result.peak_memory_kib, 256 * 1024);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
