@@ -2,17 +2,15 @@
 // file only after the final n.
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
 using namespace harness;
 using namespace program_texts;
-
-using Files = std::map<std::string, std::string>;
 
 const std::string troppo_lungo = "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n";
 const std::string usage = "\nUsage: anagrafica.x <filename>\n\n";
@@ -25,21 +23,6 @@ std::string conferma(const std::string& file)
 std::string fine_input(const std::string& file)
 {
     return "Fine dell'input: i record completi sono stati memorizzati nel file " + file + " \n";
-}
-
-struct Record {
-    std::string nome;
-    std::string cognome;
-    int eta;
-};
-
-std::string elenco(const std::vector<Record>& records)
-{
-    std::string bytes = "Elenco dei record memorizzati \n*******************\n";
-    for (const Record& r : records)
-        bytes += "nome = " + r.nome + "\ncognome = " + r.cognome + "\neta' = " + std::to_string(r.eta) +
-                 "\n*******************\n";
-    return bytes;
 }
 
 const std::string worked_example_file =
@@ -56,16 +39,8 @@ const std::string worked_example_file =
 
 // A letter sent as two bytes: ten of them fill a field.
 const std::string e_grave = "\xc3\xa8";
-std::string ripeti(const std::string& text, int times)
-{
-    std::string bytes;
-    for (int i = 0; i < times; ++i)
-        bytes += text;
-    return bytes;
-}
-
-const std::string dieci_e = ripeti(e_grave, 10);
-const std::string undici_e = ripeti(e_grave, 11);
+const std::string dieci_e = repeated(e_grave, 10);
+const std::string undici_e = repeated(e_grave, 11);
 
 // Every byte from 0x80 to 0xff once, in fields of at most 20, one record
 // for each two: letters whether char is signed or not.
@@ -101,269 +76,309 @@ const std::vector<Record> high_bytes = high_byte_records();
 const Files vecchio = {{"elenco.txt", "vecchio elenco\n"}};
 const std::vector<Record> luca = {{"Luca", "Neri", 41}};
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string console;
-    int status;
-    Files after;
-    std::vector<std::string> args = {"elenco.txt"};
-    Files before = {};
-    bool keep_input_open = false;  // a program that read would wait until killed
-};
-
 const std::vector<Case> cases = {
     // The list, and how the reads share one input.
-    {"WorkedExample",
-     "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\nn\n",
-     record_prompts + question + record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", worked_example_file}}},
-    {"OneRecord",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}}},
-    {"ExistingFileReplaced",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}},
-     {"elenco.txt"},
-     vecchio},
-    {"LongerExistingFileEmptiedFirst",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}},
-     {"elenco.txt"},
-     {{"elenco.txt", ripeti("un vecchio elenco assai lungo\n", 100)}}},
+    {.name = "WorkedExample",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\nn\n"},
+     .out = record_prompts + question + record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", worked_example_file}}},
+    {.name = "OneRecord",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "ExistingFileReplaced",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .files = vecchio},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "LongerExistingFileEmptiedFirst",
+     .how = {.args = {"elenco.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .files = {{"elenco.txt", repeated("un vecchio elenco assai lungo\n", 100)}}},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
     // Every white space byte ends a word, byte 255 is a letter like any other.
-    {"WordsEndedByEveryWhiteSpace",
-     "\v\fLu\xff"
-     "ca\vNe\x7fri\f41\r\t\fn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Lu\xff"
-                              "ca",
-                              "Ne\x7fri", 41}})}}},
-    {"TwentyCharacterFields",
-     "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
-    {"MultibyteLettersCountAsBytes",
-     dieci_e + "\nNeri\n5\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
-    {"AnswerSiGivesTheNextName",
-     "Luca\nNeri\n41\nsi\nBianchi\n29\nn\n",
-     record_prompts + question + record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"i", "Bianchi", 29}})}}},
-    {"AnswerNoLeavesTheO",
-     "Luca\nNeri\n41\nno\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}}},
-    {"OtherAnswersPassedOverInSilence",
-     "Luca\nNeri\n41\nS\nN\nok\n\n \t1?\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}}},
-    {"AnswerForseGivesTheNextName",
-     "Luca\nNeri\n41\nforse\nBianchi\n29\nn\n",
-     record_prompts + question + record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"e", "Bianchi", 29}})}}},
-    {"AgeFollowedByAnni",
-     "Luca\nNeri\n30 anni\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 30}})}}},
-    {"FirstNameOfTwoWords",
-     "Maria Luisa\n52\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Maria", "Luisa", 52}})}}},
-    {"SurnameOfTwoWords",
-     "Luca\nDe Santis\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "De", 0}})}}},
-    {"AgeThatIsNotANumberIsZero",
-     "Luca\nNeri\nboh\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
-    {"ZeroNegativeAndSignedAges",
-     "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n",
-     record_prompts + question + record_prompts + question + record_prompts + question +
-         conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
-    {"EveryHighByteIsALetter",
-     typed(high_bytes),
-     ripeti(record_prompts + question, static_cast<int>(high_bytes.size())) + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(high_bytes)}}},
-    {"Byte255AsAgeIsNotANumber",
-     "Luca\nNeri\n\xff\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
-    {"Byte255RightAfterTheAgeDigits",
-     "Luca\nNeri\n41\xff\nn\n",
-     record_prompts + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco(luca)}}},
-    {"PathShownAsTyped",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + conferma("./sub//elenco.txt"),
-     0,
-     {{"sub/altro.txt", "x"}, {"sub/elenco.txt", elenco(luca)}},
-     {"./sub//elenco.txt"},
-     {{"sub/altro.txt", "x"}}},
-
+    {.name = "WordsEndedByEveryWhiteSpace",
+     .how = {.args = {"elenco.txt"},
+             .input = "\v\fLu\xff"
+                      "ca\vNe\x7fri\f41\r\t\fn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Lu\xff"
+                                                 "ca",
+                                                 "Ne\x7fri", 41}})}}},
+    {.name = "TwentyCharacterFields",
+     .how = {.args = {"elenco.txt"}, .input = "ABCDEFGHIJKLMNOPQRST\nabcdefghijklmnopqrst\n7\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrst", 7}})}}},
+    {.name = "MultibyteLettersCountAsBytes",
+     .how = {.args = {"elenco.txt"}, .input = dieci_e + "\nNeri\n5\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{dieci_e, "Neri", 5}})}}},
+    {.name = "AnswerSiGivesTheNextName",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nsi\nBianchi\n29\nn\n"},
+     .out = record_prompts + question + record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}, {"i", "Bianchi", 29}})}}},
+    {.name = "AnswerNoLeavesTheO",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nno\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "OtherAnswersPassedOverInSilence",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nS\nN\nok\n\n \t1?\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "AnswerForseGivesTheNextName",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nforse\nBianchi\n29\nn\n"},
+     .out = record_prompts + question + record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}, {"e", "Bianchi", 29}})}}},
+    {.name = "AgeFollowedByAnni",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n30 anni\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 30}})}}},
+    {.name = "FirstNameOfTwoWords",
+     .how = {.args = {"elenco.txt"}, .input = "Maria Luisa\n52\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Maria", "Luisa", 52}})}}},
+    {.name = "SurnameOfTwoWords",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nDe Santis\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "De", 0}})}}},
+    {.name = "AgeThatIsNotANumberIsZero",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+    {.name = "ZeroNegativeAndSignedAges",
+     .how = {.args = {"elenco.txt"}, .input = "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n"},
+     .out = record_prompts + question + record_prompts + question + record_prompts + question +
+            conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Ugo", "Poli", 0}, {"Eva", "Re", -5}, {"Ida", "Po", 7}})}}},
+    {.name = "EveryHighByteIsALetter",
+     .how = {.args = {"elenco.txt"}, .input = typed(high_bytes)},
+     .out = repeated(record_prompts + question, static_cast<int>(high_bytes.size())) + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(high_bytes)}}},
+    {.name = "Byte255AsAgeIsNotANumber",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n\xff\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+    {.name = "Byte255RightAfterTheAgeDigits",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\xff\nn\n"},
+     .out = record_prompts + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "PathShownAsTyped",
+     .how = {.args = {"./sub//elenco.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .files = {{"sub/altro.txt", "x"}}},
+     .out = record_prompts + question + conferma("./sub//elenco.txt"),
+     .files = Files{{"sub/altro.txt", "x"}, {"sub/elenco.txt", record_list(luca)}}},
     // Words longer than their field: the first 20 characters are kept.
-    {"LongFirstNameDropsTheExcess",
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n",
-     name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}}},
-    {"LongSurnameDropsTheExcess",
-     "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n",
-     name_prompt + surname_prompt + troppo_lungo + age_prompt + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
-    {"LongMultibyteNameCutAtTwentyBytes",
-     undici_e + "\nNeri\n5\nn\n",
-     name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
-     0,
-     {{"elenco.txt", elenco({{dieci_e, "Neri", 5}})}}},
-
-    // Wrong argument counts: nothing asked, nothing read, no file touched.
-    {"NoArgument", "Luca\nNeri\n41\nn\n", usage, 1, vecchio, {}, vecchio, true},
-    {"TwoArguments", "Luca\nNeri\n41\nn\n", usage, 1, vecchio, {"elenco.txt", "altro.txt"}, vecchio, true},
-    {"ThreeArguments", "", usage, 1, vecchio, {"elenco.txt", "a", "b"}, vecchio, true},
-
+    {.name = "LongFirstNameDropsTheExcess",
+     .how = {.args = {"elenco.txt"}, .input = "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n"},
+     .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}}},
+    {.name = "LongSurnameDropsTheExcess",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n"},
+     .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
+    {.name = "LongMultibyteNameCutAtTwentyBytes",
+     .how = {.args = {"elenco.txt"}, .input = undici_e + "\nNeri\n5\nn\n"},
+     .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
+     .files = Files{{"elenco.txt", record_list({{dieci_e, "Neri", 5}})}}},
+    // Wrong argument counts: nothing asked, nothing read, no file touched;
+    // the input stays open, so a program that read it would wait until killed.
+    {.name = "NoArgument",
+     .how = {.args = {}, .input = "Luca\nNeri\n41\nn\n", .keep_input_open = true, .files = vecchio},
+     .out = usage,
+     .status = 1,
+     .files = vecchio},
+    {.name = "TwoArguments",
+     .how = {.args = {"elenco.txt", "altro.txt"},
+             .input = "Luca\nNeri\n41\nn\n",
+             .keep_input_open = true,
+             .files = vecchio},
+     .out = usage,
+     .status = 1,
+     .files = vecchio},
+    {.name = "ThreeArguments",
+     .how = {.args = {"elenco.txt", "a", "b"}, .input = "", .keep_input_open = true, .files = vecchio},
+     .out = usage,
+     .status = 1,
+     .files = vecchio},
     // End of input before a complete record: the old file stays as it was.
-    {"EndBeforeAnyName", "", name_prompt + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheName",
-     "Luca\n",
-     name_prompt + surname_prompt + no_record,
-     1,
-     vecchio,
-     {"elenco.txt"},
-     vecchio},
-    {"EndInsideTheSurname", "Luca\nNe", record_prompts + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheSurname", "Luca\nNeri\n", record_prompts + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterTheAgeSign", "Luca\nNeri\n-", record_prompts + no_record, 1, vecchio, {"elenco.txt"}, vecchio},
-    {"EndAfterALongSurname",
-     "Luca\nabcdefghijklmnopqrstuvwxyz",
-     name_prompt + surname_prompt + troppo_lungo + age_prompt + no_record,
-     1,
-     vecchio,
-     {"elenco.txt"},
-     vecchio},
-
+    {.name = "EndBeforeAnyName",
+     .how = {.args = {"elenco.txt"}, .input = "", .files = vecchio},
+     .out = name_prompt + no_record,
+     .status = 1,
+     .files = vecchio},
+    {.name = "EndAfterTheName",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\n", .files = vecchio},
+     .out = name_prompt + surname_prompt + no_record,
+     .status = 1,
+     .files = vecchio},
+    {.name = "EndInsideTheSurname",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNe", .files = vecchio},
+     .out = record_prompts + no_record,
+     .status = 1,
+     .files = vecchio},
+    {.name = "EndAfterTheSurname",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n", .files = vecchio},
+     .out = record_prompts + no_record,
+     .status = 1,
+     .files = vecchio},
+    {.name = "EndAfterTheAgeSign",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n-", .files = vecchio},
+     .out = record_prompts + no_record,
+     .status = 1,
+     .files = vecchio},
+    {.name = "EndAfterALongSurname",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz", .files = vecchio},
+     .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + no_record,
+     .status = 1,
+     .files = vecchio},
     // End of input after complete records: those are written.
-    {"EndInTheQuestion",
-     "Luca\nNeri\n41\n",
-     record_prompts + question + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco(luca)}},
-     {"elenco.txt"},
-     vecchio},
-    {"EndInTheQuestionAfterOtherAnswers",
-     "Luca\nNeri\n41\nok S N\n",
-     record_prompts + question + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco(luca)}}},
-    {"EndRightAfterTheAgeDigits",
-     "Luca\nNeri\n41",
-     record_prompts + question + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco(luca)}}},
-    {"EndAfterAnAgeThatIsNotANumber",
-     "Luca\nNeri\nboh",
-     record_prompts + question + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco({{"Luca", "Neri", 0}})}}},
-    {"EndBeforeTheSecondName",
-     "Luca\nNeri\n41\ns\n",
-     record_prompts + question + name_prompt + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco(luca)}}},
-    {"EndBeforeTheSecondAge",
-     "Luca\nNeri\n41\ns\nAnna\nBianchi\n",
-     record_prompts + question + record_prompts + fine_input("elenco.txt"),
-     1,
-     {{"elenco.txt", elenco(luca)}}},
-
+    {.name = "EndInTheQuestion",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\n", .files = vecchio},
+     .out = record_prompts + question + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "EndInTheQuestionAfterOtherAnswers",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nok S N\n"},
+     .out = record_prompts + question + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "EndRightAfterTheAgeDigits",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41"},
+     .out = record_prompts + question + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "EndAfterAnAgeThatIsNotANumber",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh"},
+     .out = record_prompts + question + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+    {.name = "EndBeforeTheSecondName",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\n"},
+     .out = record_prompts + question + name_prompt + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list(luca)}}},
+    {.name = "EndBeforeTheSecondAge",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n"},
+     .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
+     .status = 1,
+     .files = Files{{"elenco.txt", record_list(luca)}}},
     // A list file that can't be had or written.
-    {"MissingDirectory",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
-         elenco(luca),
-     1,
-     {},
-     {"manca/elenco.txt"}},
-    {"MissingDirectoryAtTheEndOfInput",
-     "Luca\nNeri\n41\n",
-     record_prompts + question + "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" +
-         elenco(luca),
-     1,
-     {},
-     {"manca/elenco.txt"}},
-    {"DirectoryInsteadOfAFile",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" + elenco(luca),
-     1,
-     {{"sub/altro.txt", "x"}},
-     {"sub"},
-     {{"sub/altro.txt", "x"}}},
-    {"FullDisk",
-     "Luca\nNeri\n41\nn\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
-         elenco(luca),
-     1,
-     {},
-     {"/dev/full"}},
-    {"FullDiskAtTheEndOfInput",
-     "Luca\nNeri\n41\n",
-     record_prompts + question + "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" +
-         elenco(luca),
-     1,
-     {},
-     {"/dev/full"}},
+    {.name = "MissingDirectory",
+     .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
+     .out = record_prompts + question +
+            "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
+     .status = 1,
+     .files = Files{}},
+    {.name = "MissingDirectoryAtTheEndOfInput",
+     .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\n"},
+     .out = record_prompts + question +
+            "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
+     .status = 1,
+     .files = Files{}},
+    {.name = "DirectoryInsteadOfAFile",
+     .how = {.args = {"sub"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"sub/altro.txt", "x"}}},
+     .out = record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" +
+            record_list(luca),
+     .status = 1,
+     .files = Files{{"sub/altro.txt", "x"}}},
+    // Root may write any folder, so this run is a user's of no privilege.
+    {.name = "ReadOnlyFolder",
+     .how = {.args = {"chiusa/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
+     .out = record_prompts + question + list_not_created("chiusa/elenco.txt") + record_list(luca),
+     .status = 1,
+     .files = Files{},
+     .read_only_folder = true},
+    {.name = "FullDisk",
+     .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\nn\n"},
+     .out = record_prompts + question +
+            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
+     .status = 1,
+     .files = Files{}},
+    {.name = "FullDiskAtTheEndOfInput",
+     .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\n"},
+     .out = record_prompts + question +
+            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
+     .status = 1,
+     .files = Files{}},
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Anagrafica : public ::testing::TestWithParam<Case> {};
+// Every row runs anagrafica.x, and none may take long.
+class Anagrafica : public Table {};
 
 TEST_P(Anagrafica, WritesTheConsoleAndTheListFile)
 {
-    const Case& c = GetParam();
-    const Outcome result = run(program("anagrafica.x"), {.args = c.args,
-                                                         .input = c.input,
-                                                         .keep_input_open = c.keep_input_open,
-                                                         .files = c.before,
-                                                         .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(c.console, result.out);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_TRUE(same_files(c.after, result.files));
-    EXPECT_BYTES("", result.err);
+    Case row = GetParam();
+    row.executable = "anagrafica.x";
+    row.how.timeout = 10s;
+    expect_as_the_row_says(row, run(row));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Anagrafica, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Anagrafica, ::testing::ValuesIn(cases), row_name);
+
+// Standard input closed, or ending in the middle of a word, a number or an
+// answer.
+INSTANTIATE_TEST_SUITE_P(
+    EndingStandardInput, Anagrafica,
+    ::testing::Values(Case{.name = "anagrafica_closed",
+                           .how = {.args = {"elenco.txt"}, .input = std::nullopt},
+                           .out = name_prompt + no_record,
+                           .status = 1,
+                           .files = Files{}},
+                      Case{.name = "anagrafica_in_the_name",
+                           .how = {.args = {"elenco.txt"}, .input = "Lu"},
+                           .out = name_prompt + surname_prompt + no_record,
+                           .status = 1,
+                           .files = Files{}},
+                      Case{.name = "anagrafica_in_the_age",
+                           .how = {.args = {"elenco.txt"}, .input = "Luca Neri -"},
+                           .out = record_prompts + no_record,
+                           .status = 1,
+                           .files = Files{}},
+                      Case{.name = "anagrafica_in_the_answer",
+                           .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 xyz"},
+                           .out = record_prompts + question + fine_input("elenco.txt"),
+                           .status = 1,
+                           .files = Files{{"elenco.txt", record_list(luca)}}},
+                      Case{.name = "anagrafica_in_the_second_record",
+                           .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna Bian"},
+                           .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
+                           .status = 1,
+                           .files = Files{{"elenco.txt", record_list(luca)}}}),
+    row_name);
+
+// Reads that fail, which is not the end of input: a folder as standard
+// input, and a connection reset once the input is read. The old list stays
+// unless complete records were taken down.
+const Files vecchio_breve = {{"elenco.txt", "vecchio\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    FailingRead, Anagrafica,
+    ::testing::Values(
+        Case{.name = "anagrafica_input_folder",
+             .how = {.args = {"elenco.txt"}, .input_path = "/", .files = vecchio_breve},
+             .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
+             .status = 1,
+             .files = vecchio_breve},
+        Case{.name = "anagrafica_input_reset",
+             .how = {.args = {"elenco.txt"},
+                     .input = "Luca Neri 41 s Anna",
+                     .reset_input = true,
+                     .files = vecchio_breve},
+             .out = record_prompts + question + name_prompt + surname_prompt +
+                    "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file "
+                    "elenco.txt \n",
+             .status = 1,
+             .files = Files{{"elenco.txt", record_list(luca)}}}),
+    row_name);
+
+// Standard output that fails: the list file is written all the same.
+INSTANTIATE_TEST_SUITE_P(
+    FailingStandardOutput, Anagrafica,
+    ::testing::ValuesIn(with_failing_output({{.name = "anagrafica",
+                                              .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
+                                              .files = Files{{"elenco.txt", record_list(luca)}}}})),
+    row_name);
 
 // Dialogues: each answer is typed only once its prompt is there.
 struct Conversation {
@@ -422,14 +437,10 @@ const std::vector<Conversation> conversations = {
 };
 
 struct DialogueCase {
+    std::string name;
     Conversation conversation;
     Channel channel;
 };
-
-void PrintTo(const DialogueCase& c, std::ostream* os)
-{
-    *os << c.conversation.name;
-}
 
 class AnagraficaDialogue : public ::testing::TestWithParam<DialogueCase> {};
 
@@ -446,7 +457,7 @@ TEST_P(AnagraficaDialogue, ShowsEveryPromptBeforeWaiting)
     EXPECT_BYTES(c.transcript, result.transcript);
     EXPECT_EQ(result.exit_status, c.end_input ? 1 : 0);
     ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(elenco(c.records), result.files.at("elenco.txt"));
+    EXPECT_BYTES(record_list(c.records), result.files.at("elenco.txt"));
     EXPECT_BYTES("", result.err);
 }
 
@@ -455,16 +466,12 @@ std::vector<DialogueCase> dialogue_cases()
     std::vector<DialogueCase> all;
     for (const Channel channel : {Channel::terminal, Channel::pipes})
         for (const Conversation& c : conversations)
-            all.push_back({c, channel});
+            all.push_back(
+                {(channel == Channel::terminal ? "Terminal" : "Pipes") + std::string(c.name), c, channel});
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, AnagraficaDialogue, ::testing::ValuesIn(dialogue_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.channel == Channel::terminal ? "Terminal"
-                                                                                        : "Pipes") +
-                                    info.param.conversation.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Channels, AnagraficaDialogue, ::testing::ValuesIn(dialogue_cases()), row_name);
 
 TEST(AnagraficaList, HundredThousandRecords)
 {
@@ -488,7 +495,7 @@ TEST(AnagraficaList, HundredThousandRecords)
     EXPECT_BYTES(console, result.out);
     EXPECT_EQ(result.exit_status, 0);
     ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(elenco(records), result.files.at("elenco.txt"));
+    EXPECT_BYTES(record_list(records), result.files.at("elenco.txt"));
     EXPECT_BYTES("", result.err);
 }
 
@@ -497,15 +504,8 @@ TEST(AnagraficaList, HundredThousandRecords)
 TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
 {
     constexpr int count = 1'000'000;
-    const std::string record = "nome = a\ncognome = b\neta' = 1\n*******************\n";
-    std::string input;
-    std::string list = "Elenco dei record memorizzati \n*******************\n";
-    input.reserve(8 * count);
-    list.reserve(list.size() + record.size() * count);
-    for (int i = 0; i < count; ++i) {
-        input += i + 1 < count ? "a b 1 s " : "a b 1 n\n";
-        list += record;
-    }
+    const std::string input = repeated("a b 1 s ", count - 1) + "a b 1 n\n";
+    const std::string list = record_list(std::vector<Record>(count, {"a", "b", 1}));
     ScratchFolder console_folder;
     const std::filesystem::path console = console_folder.path / "console.txt";
     const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},
@@ -531,47 +531,6 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
     EXPECT_BYTES("", result.err);
 }
 
-// The record as the program lays it out: two 21-byte texts, an int, a link.
-struct persona_layout {
-    char nome[21];
-    char cognome[21];
-    int eta;
-    std::unique_ptr<persona_layout> successivo;
-};
-
-// Memory runs out for the third record: the two before it are saved, in
-// place of the old list, before the program says why it stops.
-TEST(AnagraficaFaults, MemoryForARecordThatCannotBeHad)
-{
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the failing one";
-    const Outcome result = run(program("anagrafica.x"),
-                               {.args = {"elenco.txt"},
-                                .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n29\ns\nUgo\nPoli\n3\nn\n",
-                                .files = vecchio,
-                                .environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
-                                                "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout)),
-                                                "FAIL_MALLOC_SPARE=2"}});
-    EXPECT_BYTES(
-        record_prompts + question + record_prompts + question +
-            "Errore: memoria insufficiente; i record completi sono stati memorizzati nel file elenco.txt \n",
-        result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.files, (Files{{"elenco.txt", elenco({{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}})}}));
-    EXPECT_BYTES("", result.err);
-}
-
-TEST(AnagraficaFaults, ConsoleThatCannotBeWrittenIsAFailure)
-{
-    const Outcome result =
-        run(program("anagrafica.x"),
-            {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nn\n", .output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(elenco(luca), result.files.at("elenco.txt"));
-    EXPECT_BYTES("", result.err);
-}
-
 // A list file that may be read and not written: the old list stays, and
 // the records are shown instead. Root may write any file, so the run is a
 // user's of no privilege.
@@ -583,9 +542,7 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
                                                          .input = "Luca\nNeri\n41\nn\n",
                                                          .folder = folder.path,
                                                          .unprivileged = true});
-    EXPECT_BYTES(record_prompts + question +
-                     "Errore: impossibile creare il file elenco.txt, ecco l'elenco:\n" + elenco(luca),
-                 result.out);
+    EXPECT_BYTES(record_prompts + question + list_not_created("elenco.txt") + record_list(luca), result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.files, (Files{{"elenco.txt", "vecchio\n"}}));
     EXPECT_BYTES("", result.err);

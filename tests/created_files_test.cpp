@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "program_run.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -20,14 +21,10 @@ struct Creation {
 };
 
 struct ModeCase {
+    std::string name;  // the program and the umask
     Creation creation;
     mode_t mask;
 };
-
-void PrintTo(const ModeCase& c, std::ostream* os)
-{
-    *os << c.creation.name << " under umask " << std::oct << c.mask;
-}
 
 class CreatedFile : public ::testing::TestWithParam<ModeCase> {};
 
@@ -61,15 +58,14 @@ std::vector<ModeCase> mode_cases()
 {
     std::vector<ModeCase> cases;
     for (const Creation& c : creations)
-        for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}})
-            cases.push_back({c, mask});
+        for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
+            cases.push_back({std::string(c.name) + "Umask" + octal, c, mask});
+        }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CreatedFile, ::testing::ValuesIn(mode_cases()), [](const auto& info) {
-    char mask[8];
-    std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(info.param.mask));
-    return std::string(info.param.creation.name) + "Umask" + mask;
-});
+INSTANTIATE_TEST_SUITE_P(Programs, CreatedFile, ::testing::ValuesIn(mode_cases()), row_name);
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "memcheck.hpp"
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -99,154 +101,173 @@ std::string random_pass(const std::string& input_rows, const std::string& transp
 // The first draws of the unseeded generator are 1804289383, 846930886,
 // 1681692777, 1714636915, 1957747793, 424238335, 719885386, 1649760492,
 // 596516649, ...; each random element is floor(draw / 2147483647 * range).
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string input;
-    std::string expected;
-    int exit_status;
-};
-
 const std::vector<Case> cases = {
-    {"WorkedExample", {}, "1\n2\n1\n2\n3\n4\n0\n", worked_example, 0},
-    {"TypedAheadOnOneLine", {}, "1 2 1 2 3 4", worked_example, 0},
-    {"ArgumentsIgnored", {"0", "--help"}, "1 2 1 2 3 4 0", worked_example, 0},
-
-    {"MenuZero", {}, "0\n", menu, 0},
-    {"MenuThree", {}, "3\n", menu, 0},
-    {"MenuMinusOne", {}, "-1\n", menu, 0},
-    {"MenuWord", {}, "uno\n", menu, 0},
-    {"MenuEndOfInput", {}, "", menu, 0},
-
-    {"OrderZero", {}, "1 0 1", menu + order_prompt + order_error, 1},
-    {"OrderNegative", {}, "2 -5 10", menu + order_prompt + order_error, 1},
-    {"OrderWord", {}, "1 due", menu + order_prompt + order_error, 1},
-    {"OrderEndOfInput", {}, "2", menu + order_prompt + order_error, 1},
-    {"OrderErrorAfterAPass",
-     {},
-     "1 1 7 1 0 0",
-     menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error,
-     1},
-
+    {.name = "WorkedExample", .how = {.input = "1\n2\n1\n2\n3\n4\n0\n"}, .out = worked_example},
+    {.name = "TypedAheadOnOneLine", .how = {.input = "1 2 1 2 3 4"}, .out = worked_example},
+    {.name = "ArgumentsIgnored",
+     .how = {.args = {"0", "--help"}, .input = "1 2 1 2 3 4 0"},
+     .out = worked_example},
+    {.name = "MenuZero", .how = {.input = "0\n"}, .out = menu},
+    {.name = "MenuThree", .how = {.input = "3\n"}, .out = menu},
+    {.name = "MenuMinusOne", .how = {.input = "-1\n"}, .out = menu},
+    {.name = "MenuWord", .how = {.input = "uno\n"}, .out = menu},
+    {.name = "MenuEndOfInput", .out = menu},
+    {.name = "OrderZero", .how = {.input = "1 0 1"}, .out = menu + order_prompt + order_error, .status = 1},
+    {.name = "OrderNegative",
+     .how = {.input = "2 -5 10"},
+     .out = menu + order_prompt + order_error,
+     .status = 1},
+    {.name = "OrderWord", .how = {.input = "1 due"}, .out = menu + order_prompt + order_error, .status = 1},
+    {.name = "OrderEndOfInput", .how = {.input = "2"}, .out = menu + order_prompt + order_error, .status = 1},
+    {.name = "OrderErrorAfterAPass",
+     .how = {.input = "1 1 7 1 0 0"},
+     .out = menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error,
+     .status = 1},
     // A number beyond the int range gives what "%d" gives: 2^32 + 1 is 1.
-    {"OrderBeyondTheIntRange", {}, "1 4294967297 5 0", menu + hand_pass(1, "    5 \n", "    5 \n") + menu, 0},
-    {"OrderOne", {}, "1 1 -7 0", menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu, 0},
-    {"HandFillWithAWord",
-     {},
-     "1 2 5 sei 0",
-     menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu,
-     0},
-    {"HandFillInputEndsEarly",
-     {},
-     "1 3 1 2 3 4",
-     menu +
-         hand_pass(3, "    1     2     3 \n    4     0     0 \n    0     0     0 \n",
-                   "    1     4     0 \n    2     0     0 \n    3     0     0 \n") +
-         menu,
-     0},
-    {"WideValues",
-     {},
-     "1 3 7 -3 12345 -12345 100000 2147483647 -2147483648 0 1 0",
-     menu +
-         hand_pass(3, "    7    -3 12345 \n-12345 100000 2147483647 \n-2147483648     0     1 \n",
-                   "    7 -12345 -2147483648 \n   -3 100000     0 \n12345 2147483647     1 \n") +
-         menu,
-     0},
-
-    {"RangeZero",
-     {},
-     "2 2 0 0",
-     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu,
-     0},
-    {"RangeOne",
-     {},
-     "2 2 1 0",
-     menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu,
-     0},
-    {"RangeMinusOne",
-     {},
-     "2 2 -1 0",
-     menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu,
-     0},
-    {"RangeTen",
-     {},
-     "2 2 10 0",
-     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu,
-     0},
-    {"RangeMinusTen",
-     {},
-     "2 2 -10 0",
-     menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu,
-     0},
-    {"RangeLargestIsTheDrawItself",
-     {},
-     "2 2 2147483647 0",
-     menu +
-         random_pass("1804289383 846930886 \n1681692777 1714636915 \n",
-                     "1804289383 1681692777 \n846930886 1714636915 \n") +
-         menu,
-     0},
-    {"RangeLargestShowsTheFirstNineDraws",
-     {},
-     "2 3 2147483647 0",
-     menu +
-         random_pass("1804289383 846930886 1681692777 \n1714636915 1957747793 424238335 \n"
-                     "719885386 1649760492 596516649 \n",
-                     "1804289383 1714636915 719885386 \n846930886 1957747793 1649760492 \n"
-                     "1681692777 424238335 596516649 \n") +
-         menu,
-     0},
+    {.name = "OrderBeyondTheIntRange",
+     .how = {.input = "1 4294967297 5 0"},
+     .out = menu + hand_pass(1, "    5 \n", "    5 \n") + menu},
+    {.name = "OrderOne",
+     .how = {.input = "1 1 -7 0"},
+     .out = menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu},
+    {.name = "HandFillWithAWord",
+     .how = {.input = "1 2 5 sei 0"},
+     .out = menu + hand_pass(2, "    5     0 \n    0     0 \n", "    5     0 \n    0     0 \n") + menu},
+    {.name = "HandFillInputEndsEarly",
+     .how = {.input = "1 3 1 2 3 4"},
+     .out = menu +
+            hand_pass(3, "    1     2     3 \n    4     0     0 \n    0     0     0 \n",
+                      "    1     4     0 \n    2     0     0 \n    3     0     0 \n") +
+            menu},
+    {.name = "WideValues",
+     .how = {.input = "1 3 7 -3 12345 -12345 100000 2147483647 -2147483648 0 1 0"},
+     .out = menu +
+            hand_pass(3, "    7    -3 12345 \n-12345 100000 2147483647 \n-2147483648     0     1 \n",
+                      "    7 -12345 -2147483648 \n   -3 100000     0 \n12345 2147483647     1 \n") +
+            menu},
+    {.name = "RangeZero",
+     .how = {.input = "2 2 0 0"},
+     .out = menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu},
+    {.name = "RangeOne",
+     .how = {.input = "2 2 1 0"},
+     .out = menu + random_pass("    0     0 \n    0     0 \n", "    0     0 \n    0     0 \n") + menu},
+    {.name = "RangeMinusOne",
+     .how = {.input = "2 2 -1 0"},
+     .out = menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu},
+    {.name = "RangeTen",
+     .how = {.input = "2 2 10 0"},
+     .out = menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu},
+    {.name = "RangeMinusTen",
+     .how = {.input = "2 2 -10 0"},
+     .out = menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu},
+    {.name = "RangeLargestIsTheDrawItself",
+     .how = {.input = "2 2 2147483647 0"},
+     .out = menu +
+            random_pass("1804289383 846930886 \n1681692777 1714636915 \n",
+                        "1804289383 1681692777 \n846930886 1714636915 \n") +
+            menu},
+    {.name = "RangeLargestShowsTheFirstNineDraws",
+     .how = {.input = "2 3 2147483647 0"},
+     .out = menu +
+            random_pass("1804289383 846930886 1681692777 \n1714636915 1957747793 424238335 \n"
+                        "719885386 1649760492 596516649 \n",
+                        "1804289383 1714636915 719885386 \n846930886 1957747793 1649760492 \n"
+                        "1681692777 424238335 596516649 \n") +
+            menu},
     // -2^31 * r / (2^31 - 1) is -r less a fraction: floor gives -r - 1.
-    {"RangeSmallest",
-     {},
-     "2 2 -2147483648 0",
-     menu +
-         random_pass("-1804289384 -846930887 \n-1681692778 -1714636916 \n",
-                     "-1804289384 -1681692778 \n-846930887 -1714636916 \n") +
-         menu,
-     0},
+    {.name = "RangeSmallest",
+     .how = {.input = "2 2 -2147483648 0"},
+     .out = menu +
+            random_pass("-1804289384 -846930887 \n-1681692778 -1714636916 \n",
+                        "-1804289384 -1681692778 \n-846930887 -1714636916 \n") +
+            menu},
     // Here plain double arithmetic would give 1801809064.
-    {"FirstDrawWhereExtendedPrecisionMatters",
-     {},
-     "2 1 2144531546 0",
-     menu + random_pass("1801809063 \n", "1801809063 \n") + menu,
-     0},
-    {"RangeReadFailsOnTheFirstPass", {}, "2 1 cento 0", menu + random_pass("    0 \n", "    0 \n") + menu, 0},
-    {"RangeKeptAfterAFailedRead",
-     {},
-     "2 1 100 2 1 cento",
-     menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu,
-     0},
+    {.name = "FirstDrawWhereExtendedPrecisionMatters",
+     .how = {.input = "2 1 2144531546 0"},
+     .out = menu + random_pass("1801809063 \n", "1801809063 \n") + menu},
+    {.name = "RangeReadFailsOnTheFirstPass",
+     .how = {.input = "2 1 cento 0"},
+     .out = menu + random_pass("    0 \n", "    0 \n") + menu},
+    {.name = "RangeKeptAfterAFailedRead",
+     .how = {.input = "2 1 100 2 1 cento"},
+     .out = menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu},
     // The second generate pass goes on with the fifth draw.
-    {"SeveralPassesOfDifferentOrders",
-     {},
-     "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0",
-     menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu +
-         hand_pass(1, "    9 \n", "    9 \n") + menu +
-         random_pass("  911   197   335 \n  768   277   553 \n  477   628   364 \n",
-                     "  911   768   477 \n  197   277   628 \n  335   553   364 \n") +
-         menu + hand_pass(2, "    1     2 \n    3     4 \n", "    1     3 \n    2     4 \n") + menu,
-     0},
+    {.name = "SeveralPassesOfDifferentOrders",
+     .how = {.input = "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0"},
+     .out = menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu +
+            hand_pass(1, "    9 \n", "    9 \n") + menu +
+            random_pass("  911   197   335 \n  768   277   553 \n  477   628   364 \n",
+                        "  911   768   477 \n  197   277   628 \n  335   553   364 \n") +
+            menu + hand_pass(2, "    1     2 \n    3     4 \n", "    1     3 \n    2     4 \n") + menu},
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Girandix : public ::testing::TestWithParam<Case> {};
+class Girandix : public Table {};
 
 TEST_P(Girandix, Dialogue)
 {
-    const Case& c = GetParam();
-    const Outcome result = run(program("girandix.x"), {.args = c.args, .input = c.input});
-    EXPECT_BYTES(c.expected, result.out);
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_BYTES("", result.err);
+    Case row = GetParam();
+    row.executable = "girandix.x";
+    expect_as_the_row_says(row, run(row));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Girandix, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Girandix, ::testing::ValuesIn(cases), row_name);
+
+// Standard input closed or ending in the middle of a number, and standard
+// output that fails.
+class GirandixFault : public Table {};
+
+TEST_P(GirandixFault, EndsAsTheTableSays)
+{
+    expect_as_the_row_says(GetParam(), run(GetParam()));
+}
+
+const std::string zero_field = "    0 \n";
+const std::string zero_rows = "    0     0 \n    0     0 \n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingStandardInput, GirandixFault,
+    ::testing::Values(harness::Case{.name = "girandix_closed",
+                                    .executable = "girandix.x",
+                                    .how = {.input = std::nullopt},
+                                    .out = menu},
+                      harness::Case{.name = "girandix_sign_alone_at_menu",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "-"},
+                                    .out = menu},
+                      harness::Case{.name = "girandix_after_option",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1"},
+                                    .out = menu + order_prompt + order_error,
+                                    .status = 1},
+                      harness::Case{.name = "girandix_sign_alone_as_order",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "2\n-"},
+                                    .out = menu + order_prompt + order_error,
+                                    .status = 1},
+                      harness::Case{.name = "girandix_after_order",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n2"},
+                                    .out = menu + hand_pass(2, zero_rows, zero_rows) + menu},
+                      harness::Case{.name = "girandix_sign_alone_as_element",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n1\n-"},
+                                    .out = menu + hand_pass(1, zero_field, zero_field) + menu},
+                      harness::Case{.name = "girandix_in_the_range",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "2\n1\n"},
+                                    .out = menu + random_pass(zero_field, zero_field) + menu},
+                      harness::Case{.name = "girandix_in_an_element",
+                                    .executable = "girandix.x",
+                                    .how = {.input = "1\n1\n12"},
+                                    .out = menu + hand_pass(1, "   12 \n", "   12 \n") + menu}),
+    row_name);
+
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, GirandixFault,
+                         ::testing::ValuesIn(with_failing_output({{.name = "girandix",
+                                                                   .executable = "girandix.x",
+                                                                   .how = {.input = "1\n1\n5\n0\n"},
+                                                                   .files = Files{}}})),
+                         row_name);
 
 // The worked example typed answer by answer, each only once its prompt has
 // come: a prompt kept back while the program waits stalls the dialogue.
@@ -367,11 +388,6 @@ struct LaterPassCase {
     std::vector<int> second_values;
 };
 
-void PrintTo(const LaterPassCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GirandixLaterPass : public ::testing::TestWithParam<LaterPassCase> {};
 
 TEST_P(GirandixLaterPass, ElementsWhoseReadFailsAreZero)
@@ -399,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
     AfterAFullPass, GirandixLaterPass,
     ::testing::Values(LaterPassCase{"InputEndsAfterThreeOfTheSameOrder", 8, "1 2 3", three_then_zeros()},
                       LaterPassCase{"WordAfterThreeOfALargerOrder", 9, "1 2 3 otto 4 5", three_then_zeros()}),
-    [](const auto& info) { return info.param.name; });
+    row_name);
 
 // The unseeded generator draws the same sequence in every run; with the
 // largest range each element is the draw itself. The expected draws come
@@ -496,70 +512,15 @@ TEST(GirandixRandom, DrawsAreThoseOfRand)
     }
 }
 
-// 220 MiB of address space: room for the program and a table of 80 MB,
-// with three of its rows of 40 MB each, but not for a fourth.
-constexpr rlim_t address_space = rlim_t{220} << 20;
-
-struct AllocationCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const AllocationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class GirandixAllocation : public ::testing::TestWithParam<AllocationCase> {};
-
-TEST_P(GirandixAllocation, MessageWrittenWholeThenStatusOne)
-{
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
-    if (through_emulator())
-        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
-    const Outcome result =
-        run(program("girandix.x"), {.input = GetParam().input, .address_space_limit = address_space});
-    EXPECT_BYTES(GetParam().expected, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
-
-// Option 2: the range prompt would come after the building, so it never shows.
-INSTANTIATE_TEST_SUITE_P(
-    OrdersTooLarge, GirandixAllocation,
-    ::testing::Values(AllocationCase{"RowTable", "2 2147483647 5",
-                                     menu + order_prompt + "Allocazione memoria fallita\n"},
-                      AllocationCase{"FourthRowAfterAPass", "1 1 4 2 10000000 5",
-                                     menu + hand_pass(1, "    4 \n", "    4 \n") + menu + order_prompt +
-                                         "Allocazione memoria fallita per l'elemento 3\n"}),
-    [](const auto& info) { return info.param.name; });
-
-TEST(GirandixFaults, OutputThatCannotBeWrittenIsAFailure)
-{
-    const Outcome result = run(program("girandix.x"), {.input = "1 1 5 0", .output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
-
 TEST(GirandixMemory, EveryMatrixIsReleased)
 {
     // The sanitizer build checks this with LeakSanitizer in every run.
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "valgrind does not run sanitized programs";
-    if (through_emulator())
-        GTEST_SKIP() << "valgrind does not run the programs of another machine";
-    const std::string valgrind = "/usr/bin/valgrind";
-    if (!std::filesystem::exists(valgrind))
-        GTEST_SKIP() << "valgrind is not installed";
+    if (const std::string why = memcheck::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
     // The random values are computed in integers, so under valgrind they
     // are the same as in a plain run.
     const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";
-    const Outcome result = run(valgrind, {.args = {"-q", "--leak-check=full", "--errors-for-leak-kinds=all",
-                                                   "--error-exitcode=1", program("girandix.x")},
-                                          .input = input,
-                                          .timeout = 60s});
+    const Outcome result = memcheck::run(program("girandix.x"), {.input = input});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_BYTES("", result.err);
     EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);

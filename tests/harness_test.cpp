@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "program_run.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -166,6 +167,47 @@ TEST(SameBytes, ShowsWhereAndHow)
     ASSERT_FALSE(verdict);
     EXPECT_NE(std::string(verdict.message()).find("offset 4"), std::string::npos);
     EXPECT_NE(std::string(verdict.message()).find("\"ab c\\n\""), std::string::npos);
+}
+
+// A row of a table, the harness's or a test's own, shows as its name.
+struct OwnRow {
+    const char* name;
+    int value;
+};
+
+TEST(Table, RowsShowAsTheirNames)
+{
+    EXPECT_EQ(::testing::PrintToString(Case{.name = "riga", .out = "lunga\n"}), "riga");
+    EXPECT_EQ(::testing::PrintToString(OwnRow{.name = "propria", .value = 7}), "propria");
+}
+
+TEST(Table, EachRowWithAClosedAndAFullStandardOutput)
+{
+    const std::vector<Case> rows = with_failing_output(
+        {{.name = "a", .executable = "a.x", .out = "testo", .files = Files{}}, {.name = "b", .status = 1}});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "a_closed");
+    EXPECT_TRUE(rows[0].how.close_output);
+    EXPECT_TRUE(rows[0].any_failure);
+    EXPECT_FALSE(rows[0].out);
+    EXPECT_EQ(rows[1].name, "a_full_device");
+    EXPECT_EQ(rows[1].how.output_path, "/dev/full");
+    EXPECT_FALSE(rows[1].any_failure);
+    EXPECT_EQ(rows[1].status, 1);
+    EXPECT_FALSE(rows[1].out);
+    EXPECT_EQ(rows[1].files, Files{});
+    EXPECT_EQ(rows[2].name, "b_closed");
+    EXPECT_EQ(rows[3].name, "b_full_device");
+}
+
+TEST(Table, MemoryLimitsNeedAPlainBuildOnThisMachine)
+{
+    EXPECT_EQ(memory_limits_unavailable({}), "");
+    EXPECT_EQ(memory_limits_unavailable({.address_space_limit = rlim_t{1} << 30}).empty(),
+              !address_sanitizer_build && !through_emulator());
+    EXPECT_EQ(memory_limits_unavailable({.environment = failing_malloc({"FAIL_MALLOC_SIZE=4"})}).empty(),
+              !address_sanitizer_build);
+    EXPECT_EQ(memory_limits_unavailable({.measure_memory = true}).empty(), !through_emulator());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Runs a program under valgrind's memcheck: a read of memory never written
 // (a text without its terminator, say), a bad free or a leak makes the run
-// end with status 99. Valgrind computes long double in double precision,
-// so only runs that use none are compared byte for byte.
+// end with status 99.
 #pragma once
 
 #include <filesystem>

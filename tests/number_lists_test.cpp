@@ -5,45 +5,12 @@
 
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
 using namespace harness;
 using namespace program_texts;
-
-// The number list of 0 .. count - 1, one a line.
-std::string number_list(int count)
-{
-    std::string list;
-    for (int value = 0; value < count; ++value)
-        list += std::to_string(value) + "\n";
-    return list;
-}
-
-std::string repeated(const std::string& line, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += line;
-    return text;
-}
-
-// A row of a table shows as its name, in test names and in failure reports.
-template <typename Row>
-requires requires(const Row& row)
-{
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-template <typename Row>
-std::string row_name(const ::testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
 
 // --- genvalori.x -----------------------------------------------------------
 
@@ -85,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenerateRow{"end_of_input_counts_zero", "", ""},
                       GenerateRow{"replaces_with_nothing", "0\n", "", "vecchio contenuto\n"},
                       GenerateRow{"replaces_longer_file", "2\n", "0\n1\n", "9\n8\n7\n6\n5\n"}),
-    row_name<GenerateRow>);
+    row_name);
 
 TEST(GenvaloriFormat, WorkedExampleAndLargestFile)
 {
@@ -158,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Read and written across many buffer fills; every partial sum is exact.
         AverageRow{"a_million_values", repeated("7\n", 1000000), "1000000\n",
                    repeated("7\n", 1000000) + "Media = 7.000000\n"}),
-    row_name<AverageRow>);
+    row_name);
 
 TEST(ValmedioCopy, SameFileAsSourceAndDestination)
 {
@@ -208,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, NumberListPair,
                                            PairRow{"ten", 10, "Media = 4.500000\n"},
                                            // The running sum passes 2^24 and loses low units.
                                            PairRow{"sum_past_two_to_the_24", 5794, "Media = 2896.499756\n"}),
-                         row_name<PairRow>);
+                         row_name);
 
 // --- both programs: command line and dialogue ------------------------------
 
@@ -247,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageRow{"valmedio_one", "valmedio.x", {"a"}, valmedio_usage},
                       UsageRow{"valmedio_three", "valmedio.x", {"a", "b", "c"}, valmedio_usage},
                       UsageRow{"valmedio_four", "valmedio.x", {"a", "b", "c", "d"}, valmedio_usage}),
-    row_name<UsageRow>);
+    row_name);
 
 struct DialogueRow {
     const char* name;
@@ -301,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, PromptBeforeTheWait,
                                                        valmedio_prompt,
                                                        averaged("copia.txt"),
                                                        Channel::pipes}),
-                         row_name<DialogueRow>);
+                         row_name);
 
 TEST(PromptBeforeTheWait, TheScreenOfAnAveragingSession)
 {
@@ -315,91 +282,85 @@ TEST(PromptBeforeTheWait, TheScreenOfAnAveragingSession)
 
 // --- failures --------------------------------------------------------------
 
-struct FailureRow {
-    const char* name;
-    const char* executable;
-    std::vector<std::string> args;
-    std::string typed;
-    std::map<std::string, std::string> files;  // before the run
-    std::string console;
-    std::map<std::string, std::string> files_after;
-};
-
-class Failures : public ::testing::TestWithParam<FailureRow> {};
+class Failures : public Table {};
 
 TEST_P(Failures, ReportedWithStatusOne)
 {
-    const FailureRow& row = GetParam();
-    const Outcome result =
-        run(program(row.executable), {.args = row.args, .input = row.typed, .files = row.files});
-    EXPECT_BYTES(row.console, result.out);
-    EXPECT_EQ(result.files, row.files_after);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_as_the_row_says(GetParam(), run(GetParam()));
 }
 
-const std::map<std::string, std::string> three_values = {{"valori.txt", "0\n1\n2\n"}};
+const Files three_values = {{"valori.txt", "0\n1\n2\n"}};
+const Files source_file = {{"sorgente.txt", "0\n1\n2\n"}};
 
+// Files that cannot be had or written. Root may write any folder, so the
+// runs into a read-only one are a user's of no privilege.
 INSTANTIATE_TEST_SUITE_P(
     Files, Failures,
-    ::testing::Values(FailureRow{"genvalori_missing_folder",
-                                 "genvalori.x",
-                                 {"manca/valori.txt"},
-                                 "3\n",
-                                 {},
-                                 genvalori_prompt + "Errore: impossibile creare il file manca/valori.txt.\n",
-                                 {}},
-                      FailureRow{"genvalori_full_disk",
-                                 "genvalori.x",
-                                 {"/dev/full"},
-                                 "3\n",
-                                 {},
-                                 genvalori_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
-                                 {}},
-                      FailureRow{"valmedio_missing_source",
-                                 "valmedio.x",
-                                 {"manca.txt", "copia.txt"},
-                                 "3\n",
-                                 {},
-                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
-                                 {}},
-                      FailureRow{"valmedio_missing_source_zero_count",
-                                 "valmedio.x",
-                                 {"manca.txt", "copia.txt"},
-                                 "0\n",
-                                 {},
-                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
-                                 {}},
-                      FailureRow{"valmedio_missing_source_negative_count",
-                                 "valmedio.x",
-                                 {"manca.txt", "copia.txt"},
-                                 "-2\n",
-                                 {},
-                                 valmedio_prompt + "Errore nell'apertura. File non trovato.\n",
-                                 {}},
-                      FailureRow{"valmedio_missing_folder",
-                                 "valmedio.x",
-                                 {"valori.txt", "manca/copia.txt"},
-                                 "3\n",
-                                 three_values,
-                                 valmedio_prompt + "Errore: impossibile creare il file manca/copia.txt.\n",
-                                 three_values},
-                      FailureRow{"valmedio_full_disk",
-                                 "valmedio.x",
-                                 {"valori.txt", "/dev/full"},
-                                 "3\n",
-                                 three_values,
-                                 valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
-                                 three_values},
-                      // The shortage is not reported for a copy that could not be written.
-                      FailureRow{"valmedio_full_disk_short_source",
-                                 "valmedio.x",
-                                 {"valori.txt", "/dev/full"},
-                                 "5\n",
-                                 three_values,
-                                 valmedio_prompt + "Errore: scrittura del file /dev/full non riuscita.\n",
-                                 three_values}),
-    row_name<FailureRow>);
+    ::testing::Values(
+        Case{.name = "genvalori_missing_folder",
+             .executable = "genvalori.x",
+             .how = {.args = {"manca/valori.txt"}, .input = "3\n"},
+             .out = genvalori_prompt + cannot_create("manca/valori.txt"),
+             .status = 1,
+             .files = Files{}},
+        Case{.name = "genvalori_read_only_folder",
+             .executable = "genvalori.x",
+             .how = {.args = {"chiusa/valori.txt"}, .input = "3\n"},
+             .out = genvalori_prompt + cannot_create("chiusa/valori.txt"),
+             .status = 1,
+             .files = Files{},
+             .read_only_folder = true},
+        Case{.name = "genvalori_full_disk",
+             .executable = "genvalori.x",
+             .how = {.args = {"/dev/full"}, .input = "3\n"},
+             .out = genvalori_prompt + cannot_write("/dev/full"),
+             .status = 1,
+             .files = Files{}},
+        Case{.name = "valmedio_missing_source",
+             .executable = "valmedio.x",
+             .how = {.args = {"manca.txt", "copia.txt"}, .input = "3\n"},
+             .out = valmedio_prompt + not_found,
+             .status = 1,
+             .files = Files{}},
+        Case{.name = "valmedio_missing_source_zero_count",
+             .executable = "valmedio.x",
+             .how = {.args = {"manca.txt", "copia.txt"}, .input = "0\n"},
+             .out = valmedio_prompt + not_found,
+             .status = 1,
+             .files = Files{}},
+        Case{.name = "valmedio_missing_source_negative_count",
+             .executable = "valmedio.x",
+             .how = {.args = {"manca.txt", "copia.txt"}, .input = "-2\n"},
+             .out = valmedio_prompt + not_found,
+             .status = 1,
+             .files = Files{}},
+        Case{.name = "valmedio_missing_folder",
+             .executable = "valmedio.x",
+             .how = {.args = {"valori.txt", "manca/copia.txt"}, .input = "3\n", .files = three_values},
+             .out = valmedio_prompt + cannot_create("manca/copia.txt"),
+             .status = 1,
+             .files = three_values},
+        Case{.name = "valmedio_read_only_folder",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "chiusa/copia.txt"}, .input = "3\n", .files = source_file},
+             .out = valmedio_prompt + cannot_create("chiusa/copia.txt"),
+             .status = 1,
+             .files = source_file,
+             .read_only_folder = true},
+        Case{.name = "valmedio_full_disk",
+             .executable = "valmedio.x",
+             .how = {.args = {"valori.txt", "/dev/full"}, .input = "3\n", .files = three_values},
+             .out = valmedio_prompt + cannot_write("/dev/full"),
+             .status = 1,
+             .files = three_values},
+        // The shortage is not reported for a copy that could not be written.
+        Case{.name = "valmedio_full_disk_short_source",
+             .executable = "valmedio.x",
+             .how = {.args = {"valori.txt", "/dev/full"}, .input = "5\n", .files = three_values},
+             .out = valmedio_prompt + cannot_write("/dev/full"),
+             .status = 1,
+             .files = three_values}),
+    row_name);
 
 // Root may read and write any file, so these runs are a user's of no
 // privilege.
@@ -415,12 +376,12 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     const Outcome generation =
         run(program("genvalori.x"),
             {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(genvalori_prompt + "Errore: impossibile creare il file chiuso.txt.\n", generation.out);
+    EXPECT_BYTES(genvalori_prompt + cannot_create("chiuso.txt"), generation.out);
     EXPECT_EQ(generation.exit_status, 1);
     const Outcome average = run(
         program("valmedio.x"),
         {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + "Errore: impossibile creare il file chiuso.txt.\n", average.out);
+    EXPECT_BYTES(valmedio_prompt + cannot_create("chiuso.txt"), average.out);
     EXPECT_EQ(average.exit_status, 1);
     EXPECT_BYTES("0\n1\n", average.files.at("chiuso.txt"));
     EXPECT_BYTES("", generation.err + average.err);
@@ -449,86 +410,119 @@ TEST(FailuresPermissions, SourceThatMayNotBeRead)
     const Outcome result = run(
         program("valmedio.x"),
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + "Errore nell'apertura. File non trovato.\n", result.out);
+    EXPECT_BYTES(valmedio_prompt + not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.files, three_values);
     EXPECT_BYTES("", result.err);
 }
 
-struct MemoryRow {
-    const char* name;
-    std::string typed;
-    std::map<std::string, std::string> files;
-    std::vector<std::string> environment;
-    std::optional<rlim_t> address_space_limit;
-    std::string message;
-};
+// Standard input closed, empty, or ending in the middle of a number, and
+// standard output that fails.
+class NumberListFault : public Table {};
 
-class ValmedioMemory : public ::testing::TestWithParam<MemoryRow> {};
-
-TEST_P(ValmedioMemory, NoArrayNothingReadOrWritten)
+TEST_P(NumberListFault, EndsAsTheTableSays)
 {
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced or limited";
-    const MemoryRow& row = GetParam();
-    if (row.address_space_limit && through_emulator())
-        GTEST_SKIP() << "the emulator's own mappings count against the address space limit";
-    const Outcome result = run(program("valmedio.x"), {.args = {"valori.txt", "copia.txt"},
-                                                       .input = row.typed,
-                                                       .files = row.files,
-                                                       .address_space_limit = row.address_space_limit,
-                                                       .environment = row.environment});
-    // A missing source would be reported if it were opened.
-    EXPECT_BYTES(valmedio_prompt + row.message, result.out);
-    EXPECT_EQ(result.files, row.files);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_as_the_row_says(GetParam(), run(GetParam()));
 }
-
-const std::vector<std::string> no_4000_bytes = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so",
-                                                "FAIL_MALLOC_SIZE=4000"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Shortage, ValmedioMemory,
-    ::testing::Values(MemoryRow{"malloc_fails_source_present", "1000\n", three_values, no_4000_bytes,
-                                std::nullopt, "Errore: memoria insufficiente per 1000 valori.\n"},
-                      MemoryRow{"malloc_fails_source_missing",
-                                "1000\n",
-                                {},
-                                no_4000_bytes,
-                                std::nullopt,
-                                "Errore: memoria insufficiente per 1000 valori.\n"},
-                      MemoryRow{"address_space_limit",
-                                "2000000000\n",
-                                three_values,
-                                {},
-                                rlim_t{512} << 20,
-                                "Errore: memoria insufficiente per 2000000000 valori.\n"}),
-    row_name<MemoryRow>);
+    EndingStandardInput, NumberListFault,
+    ::testing::Values(
+        Case{.name = "genvalori_closed",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"}, .input = std::nullopt},
+             .out = genvalori_prompt + generated("valori.txt"),
+             .files = Files{{"valori.txt", ""}}},
+        Case{.name = "genvalori_empty",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"}},
+             .out = genvalori_prompt + generated("valori.txt"),
+             .files = Files{{"valori.txt", ""}}},
+        Case{.name = "genvalori_sign_alone",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"}, .input = "-"},
+             .out = genvalori_prompt + generated("valori.txt"),
+             .files = Files{{"valori.txt", ""}}},
+        Case{.name = "genvalori_in_the_number",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"}, .input = "2"},
+             .out = genvalori_prompt + generated("valori.txt"),
+             .files = Files{{"valori.txt", "0\n1\n"}}},
+        Case{.name = "valmedio_closed",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"}, .input = std::nullopt, .files = source_file},
+             .out = valmedio_prompt + averaged("copia.txt"),
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
+        Case{.name = "valmedio_sign_alone",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "+", .files = source_file},
+             .out = valmedio_prompt + averaged("copia.txt"),
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
+        Case{.name = "valmedio_in_the_number",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "2", .files = source_file},
+             .out = valmedio_prompt + averaged("copia.txt"),
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\nMedia = 0.500000\n"}}},
+        Case{.name = "valmedio_source_ends_in_a_number",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"},
+                     .input = "3",
+                     .files = {{"sorgente.txt", "4 5 -"}}},
+             .out = valmedio_prompt + "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n" +
+                    averaged("copia.txt"),
+             .files = Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}}}),
+    row_name);
 
-struct ConsoleRow {
-    const char* name;
-    const char* executable;
-    std::vector<std::string> args;
-};
+// Reads that fail, which is not the end of input: a folder as standard
+// input or as the source, and a file whose read fails (the memory of a
+// process at address 0). No file that existed is changed.
+const Files old_values = {{"valori.txt", "vecchio\n"}};
+const Files source_and_copy = {{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}};
+const std::string input_error = "Errore nella lettura dell'input.\n";
 
-class ConsoleThatCannotBeWritten : public ::testing::TestWithParam<ConsoleRow> {};
+INSTANTIATE_TEST_SUITE_P(
+    FailingRead, NumberListFault,
+    ::testing::Values(
+        Case{.name = "genvalori_input_folder",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"}, .input_path = "/", .files = old_values},
+             .out = genvalori_prompt + input_error,
+             .status = 1,
+             .files = old_values},
+        Case{.name = "valmedio_input_folder",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"}, .input_path = "/", .files = source_and_copy},
+             .out = valmedio_prompt + input_error,
+             .status = 1,
+             .files = source_and_copy},
+        Case{.name = "valmedio_source_folder",
+             .executable = "valmedio.x",
+             .how = {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
+             .out = valmedio_prompt + not_found,
+             .status = 1,
+             .files = source_and_copy},
+        Case{.name = "valmedio_source_read_error",
+             .executable = "valmedio.x",
+             .how = {.args = {"/proc/self/mem", "copia.txt"}, .input = "3\n", .files = source_and_copy},
+             .out = valmedio_prompt + "Errore nella lettura del file.\n",
+             .status = 1,
+             .files = source_and_copy}),
+    row_name);
 
-TEST_P(ConsoleThatCannotBeWritten, IsAFailure)
-{
-    const ConsoleRow& row = GetParam();
-    const Outcome result =
-        run(program(row.executable),
-            {.args = row.args, .input = "3\n", .files = three_values, .output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
+const std::vector<Case> failing_output_rows = with_failing_output({
+    {.name = "genvalori",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "3\n"},
+     .files = Files{{"valori.txt", "0\n1\n2\n"}}},
+    {.name = "valmedio",
+     .executable = "valmedio.x",
+     .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "3\n", .files = source_file},
+     .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+    {.name = "genvalori_usage", .executable = "genvalori.x", .how = {.input = "3\n"}, .files = Files{}},
+    {.name = "usage_line", .executable = "valmedio.x", .files = Files{}},
+});
 
-INSTANTIATE_TEST_SUITE_P(Programs, ConsoleThatCannotBeWritten,
-                         ::testing::Values(ConsoleRow{"genvalori", "genvalori.x", {"nuovo.txt"}},
-                                           ConsoleRow{"valmedio", "valmedio.x", {"valori.txt", "copia.txt"}},
-                                           ConsoleRow{"genvalori_usage", "genvalori.x", {}},
-                                           ConsoleRow{"valmedio_usage", "valmedio.x", {}}),
-                         row_name<ConsoleRow>);
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, NumberListFault, ::testing::ValuesIn(failing_output_rows),
+                         row_name);
 
 }  // namespace

@@ -1,9 +1,20 @@
-// What the programs write, as the tests of several programs expect it.
+// What the programs write, as the tests of several programs expect it, and
+// the builders of the texts and files they are given and leave.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace program_texts {
+
+// `text` written `times` times over.
+inline std::string repeated(const std::string& text, int times)
+{
+    std::string bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += text;
+    return bytes;
+}
 
 // girandix.x
 inline const std::string menu =
@@ -25,6 +36,38 @@ inline const std::string question = "Un altro record? [s/n]\n";
 inline const std::string record_prompts = name_prompt + surname_prompt + age_prompt;
 inline const std::string no_record = "Fine dell'input: nessun record completo da memorizzare.\n";
 
+struct Record {
+    std::string nome;
+    std::string cognome;
+    int eta;
+};
+
+// The list file of these records, and what the console shows of it when
+// the file cannot be had.
+inline std::string record_list(const std::vector<Record>& records)
+{
+    std::string bytes = "Elenco dei record memorizzati \n*******************\n";
+    for (const Record& r : records)
+        bytes += "nome = " + r.nome + "\ncognome = " + r.cognome + "\neta' = " + std::to_string(r.eta) +
+                 "\n*******************\n";
+    return bytes;
+}
+
+inline std::string list_not_created(const std::string& file)
+{
+    return "Errore: impossibile creare il file " + file + ", ecco l'elenco:\n";
+}
+
+inline std::string list_not_written(const std::string& file)
+{
+    return "Errore: scrittura del file " + file + " non riuscita, ecco l'elenco:\n";
+}
+
+// stringa.x, and valmedio.x for a source that cannot be opened.
+inline const std::string too_long =
+    "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
+inline const std::string not_found = "Errore nell'apertura. File non trovato.\n";
+
 // sillabix.x: the whole demonstration, 201 bytes.
 inline const std::string demonstration =
     "vettore s1 = abcd\n"
@@ -38,6 +81,26 @@ inline const std::string demonstration =
     "Esco";
 
 // genvalori.x and valmedio.x
+
+// The number list of 0 .. count - 1, one a line, as genvalori.x writes it.
+inline std::string number_list(int count)
+{
+    std::string list;
+    for (int value = 0; value < count; ++value)
+        list += std::to_string(value) + "\n";
+    return list;
+}
+
+inline std::string cannot_create(const std::string& file)
+{
+    return "Errore: impossibile creare il file " + file + ".\n";
+}
+
+inline std::string cannot_write(const std::string& file)
+{
+    return "Errore: scrittura del file " + file + " non riuscita.\n";
+}
+
 inline const std::string genvalori_prompt = "Digitare il numero di elementi da generare: ";
 inline const std::string valmedio_prompt = "Digitare il numero di elementi contenuti nel file: ";
 

@@ -4,105 +4,60 @@
 // read gives nothing but EINTR, and the programs must read again.
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
 using namespace harness;
 using namespace program_texts;
 
-using Files = std::map<std::string, std::string>;
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string bytes;
-    for (int i = 0; i < times; ++i)
-        bytes += text;
-    return bytes;
-}
-
-std::string numbers_below(int count)
-{
-    std::string lines;
-    for (int value = 0; value < count; ++value)
-        lines += std::to_string(value) + "\n";
-    return lines;
-}
-
 // A matrix of order 100 generated with range 0: every element is 0.
 const std::string zero_rows = repeated(repeated("    0 ", 100) + "\n", 100);
 
 constexpr int records = 2000;
-const std::string record_block = "nome = a\ncognome = b\neta' = 1\n*******************\n";
-
-struct Case {
-    const char* name;
-    std::string executable;
-    std::vector<std::string> args;
-    std::string input;
-    Files before;
-    std::string console;
-    Files after;
-};
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const std::vector<Case> cases = {
-    {"Girandix",
-     "girandix.x",
-     {},
-     "2 100 0 0",
-     {},
-     menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" +
-         zero_rows + menu,
-     {}},
-    {"Stringa",
-     "stringa.x",
-     {"dati.txt"},
-     "",
-     {{"dati.txt", "ciao;mondo\n"}},
-     "s1 = ciao\ns2 = mondo\ntemp1 = oaic\ntemp2 = odnom\ns = oaic\ns = oaicodnom\n"
-     "Stringa concatenata ed invertita = oaicodnom\n",
-     {{"dati.txt", "ciao;mondo\n"}}},
-    {"Anagrafica",
-     "anagrafica.x",
-     {"elenco.txt"},
-     repeated("a b 1 s ", records - 1) + "a b 1 n\n",
-     {},
-     repeated(record_prompts + question, records) + "Elenco dei record memorizzato nel file elenco.txt \n",
-     {{"elenco.txt",
-       "Elenco dei record memorizzati \n*******************\n" + repeated(record_block, records)}}},
-    {"Genvalori",
-     "genvalori.x",
-     {"valori.txt"},
-     "32767\n",
-     {},
-     genvalori_prompt + generated("valori.txt"),
-     {{"valori.txt", numbers_below(32767)}}},
-    {"Valmedio",
-     "valmedio.x",
-     {"valori.txt", "media.txt"},
-     "5794\n",
-     {{"valori.txt", numbers_below(5794)}},
-     valmedio_prompt + averaged("media.txt"),
-     {{"valori.txt", numbers_below(5794)}, {"media.txt", numbers_below(5794) + "Media = 2896.499756\n"}}},
-    {"Sillabix", "sillabix.x", {}, "", {}, demonstration, {}},
+    {.name = "Girandix",
+     .executable = "girandix.x",
+     .how = {.input = "2 100 0 0"},
+     .out = menu + order_prompt + range_prompt + "\nINPUT :\nA :\n" + zero_rows + "\nTRASPOSTA di A:\n\n" +
+            zero_rows + menu,
+     .files = Files{}},
+    {.name = "Stringa",
+     .executable = "stringa.x",
+     .how = {.args = {"dati.txt"}, .files = {{"dati.txt", "ciao;mondo\n"}}},
+     .out = "s1 = ciao\ns2 = mondo\ntemp1 = oaic\ntemp2 = odnom\ns = oaic\ns = oaicodnom\n"
+            "Stringa concatenata ed invertita = oaicodnom\n",
+     .files = Files{{"dati.txt", "ciao;mondo\n"}}},
+    {.name = "Anagrafica",
+     .executable = "anagrafica.x",
+     .how = {.args = {"elenco.txt"}, .input = repeated("a b 1 s ", records - 1) + "a b 1 n\n"},
+     .out = repeated(record_prompts + question, records) +
+            "Elenco dei record memorizzato nel file elenco.txt \n",
+     .files = Files{{"elenco.txt", record_list(std::vector<Record>(records, {"a", "b", 1}))}}},
+    {.name = "Genvalori",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "32767\n"},
+     .out = genvalori_prompt + generated("valori.txt"),
+     .files = Files{{"valori.txt", number_list(32767)}}},
+    {.name = "Valmedio",
+     .executable = "valmedio.x",
+     .how = {.args = {"valori.txt", "media.txt"},
+             .input = "5794\n",
+             .files = {{"valori.txt", number_list(5794)}}},
+     .out = valmedio_prompt + averaged("media.txt"),
+     .files = Files{{"valori.txt", number_list(5794)},
+                    {"media.txt", number_list(5794) + "Media = 2896.499756\n"}}},
+    {.name = "Sillabix", .executable = "sillabix.x", .out = demonstration, .files = Files{}},
 };
 
 class ShortWrites : public ::testing::TestWithParam<Case> {};
 
-void expect_every_byte(const Case& c, const std::vector<std::string>& environment)
+void expect_every_byte(Case row, const std::vector<std::string>& environment)
 {
-    const Outcome result = run(
-        program(c.executable),
-        {.args = c.args, .input = c.input, .files = c.before, .environment = environment, .timeout = 60s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(c.console, result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(same_files(c.after, result.files));
-    EXPECT_BYTES("", result.err);
+    row.how.environment = environment;
+    row.how.timeout = 60s;
+    expect_as_the_row_says(row, run(row));
 }
 
 TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
@@ -116,7 +71,6 @@ TEST_P(ShortWrites, ReadsInterruptedLoseNothing)
     expect_every_byte(GetParam(), faults({"FAULT_INTERRUPTED_READS=1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShortWrites, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Programs, ShortWrites, ::testing::ValuesIn(cases), row_name);
 
 }  // namespace

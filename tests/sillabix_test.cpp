@@ -1,6 +1,7 @@
 // sillabix.x: the fixed demonstration, whatever it is given.
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 INSTANTIATE_TEST_SUITE_P(Arguments, Sillabix,
                          ::testing::Values(Case{"none", {}}, Case{"one", {"x"}},
                                            Case{"three", {"a", "b c", "--help"}}),
-                         [](const auto& info) { return info.param.name; });
+                         row_name);
 
 TEST(SillabixInput, NeverWaitsForStandardInput)
 {
@@ -46,32 +47,17 @@ TEST(SillabixTerminal, ShowsTheSameBytesOnATerminal)
     EXPECT_BYTES("", result.err);
 }
 
-TEST(SillabixFaults, HeapCellThatCannotBeHad)
+// Standard output that fails: the run says so by its status.
+class SillabixFault : public Table {};
+
+TEST_P(SillabixFault, EndsAsTheTableSays)
 {
-    if (address_sanitizer_build)
-        GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by the failing one";
-    const Outcome result =
-        run(program("sillabix.x"),
-            {.environment = {"LD_PRELOAD=" SUPPORT_DIR "/libfailing_malloc.so", "FAIL_MALLOC_SIZE=4"}});
-    EXPECT_BYTES(
-        "vettore s1 = abcd\n"
-        "vettore s2 = efgh\n"
-        "carattere 2 di s1 = c\n"
-        "Sostituisco il carattere 0 di s1 con il carattere 2 di s1\n"
-        "carattere 0 di s1 = c\n"
-        "carattere 0 di s2 = e\n"
-        "carattere 3 di s2 = h\n"
-        "Errore: memoria insufficiente per pippo.\n",
-        result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_as_the_row_says(GetParam(), run(GetParam()));
 }
 
-TEST(SillabixFaults, OutputThatCannotBeWrittenIsAFailure)
-{
-    const Outcome result = run(program("sillabix.x"), {.output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, SillabixFault,
+                         ::testing::ValuesIn(with_failing_output(
+                             {{.name = "sillabix", .executable = "sillabix.x", .files = Files{}}})),
+                         row_name);
 
 }  // namespace

@@ -6,15 +6,17 @@
 
 #include "memcheck.hpp"
 #include "program_run.hpp"
+#include "program_texts.hpp"
+#include "table.hpp"
 
 namespace {
 
 using namespace harness;
+using program_texts::not_found;
+using program_texts::too_long;
 namespace fs = std::filesystem;
 
-const std::string too_long = "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
 const std::string no_fields = "Errore: il file non contiene i due campi separati da ';'.\n";
-const std::string cannot_open = "Errore nell'apertura. File non trovato.\n";
 const std::string usage = "\nUsage: stringa.x <source file>\n\n";
 
 // `count` letters going round the alphabet from `first`: long fields whose
@@ -39,13 +41,6 @@ std::string byte_run(int first, int last)
     for (int byte = first; byte <= last; ++byte)
         bytes += static_cast<char>(byte);
     return bytes;
-}
-
-// Failure reports name the row, not its bytes.
-template <typename Row>
-void print_row_name(const Row& row, std::ostream* os)
-{
-    *os << row.name;
 }
 
 // What a run that reads both fields writes, given the texts as printed.
@@ -123,11 +118,6 @@ const std::vector<Fields> fields_cases = {
     {"OnlyASemicolon", ";", "", "", "", "", ""},
 };
 
-void PrintTo(const Fields& row, std::ostream* os)
-{
-    print_row_name(row, os);
-}
-
 class StringaFields : public ::testing::TestWithParam<Fields> {};
 
 TEST_P(StringaFields, WritesTheSevenLines)
@@ -154,8 +144,7 @@ TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases), row_name);
 
 TEST(StringaResult, SixtyThreeAndThirtySevenBytesMakeOneHundred)
 {
@@ -194,11 +183,6 @@ const std::vector<Refused> refused_cases = {
     {"CarriageReturnCountsInTheSecondField", "a;" + letters(63) + "\r\n", too_long},
 };
 
-void PrintTo(const Refused& row, std::ostream* os)
-{
-    print_row_name(row, os);
-}
-
 class StringaRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(StringaRefused, WritesOnlyTheMessage)
@@ -211,8 +195,7 @@ TEST_P(StringaRefused, WritesOnlyTheMessage)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases), row_name);
 
 // Reading stops at the first byte over a limit: a huge file is refused
 // without being read through or kept in memory.
@@ -221,11 +204,6 @@ struct HugeFile {
     std::string start;  // then zero bytes up to 1 GiB
 };
 
-void PrintTo(const HugeFile& row, std::ostream* os)
-{
-    print_row_name(row, os);
-}
-
 class StringaHugeFile : public ::testing::TestWithParam<HugeFile> {};
 
 TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
@@ -233,17 +211,24 @@ TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "enorme.txt", GetParam().start);
     fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
-    const Outcome result = run(program("stringa.x"), {.args = {path.string()}});
+    // The peak is measured where it is the program's own: not under an
+    // emulator, nor with the sanitizer's shadow memory.
+    harness::Run how{.args = {path.string()}, .measure_memory = true};
+    how.measure_memory = memory_limits_unavailable(how).empty() && !address_sanitizer_build;
+    const Outcome result = run(program("stringa.x"), how);
     EXPECT_FALSE(result.timed_out);
     EXPECT_BYTES(too_long, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
-    EXPECT_LT(result.peak_memory_kib, 256 * 1024);
+    if (how.measure_memory) {
+        EXPECT_GT(result.peak_memory_kib, 0);
+        EXPECT_LT(result.peak_memory_kib, 256 * 1024);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
                          ::testing::Values(HugeFile{"FirstField", "abc"}, HugeFile{"SecondField", "abc;"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         row_name);
 
 TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 {
@@ -284,11 +269,6 @@ struct Arguments {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Arguments& row, std::ostream* os)
-{
-    print_row_name(row, os);
-}
-
 class StringaUsage : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(StringaUsage, WritesTheUsageLineAlone)
@@ -304,14 +284,14 @@ TEST_P(StringaUsage, WritesTheUsageLineAlone)
 INSTANTIATE_TEST_SUITE_P(Arguments, StringaUsage,
                          ::testing::Values(Arguments{"None", {}}, Arguments{"Two", {"dati.txt", "dati.txt"}},
                                            Arguments{"Three", {"dati.txt", "b", "c"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         row_name);
 
 class StringaCannotOpen : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 {
     const Outcome result = run(program("stringa.x"), {.args = GetParam().args});
-    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_BYTES(not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
     EXPECT_TRUE(result.files.empty());  // nothing created
@@ -320,7 +300,7 @@ TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
                          ::testing::Values(Arguments{"MissingFile", {"manca.txt"}},
                                            Arguments{"EmptyName", {""}}, Arguments{"Folder", {"."}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         row_name);
 
 // Root may read and write any file, so these runs are a user's of no
 // privilege.
@@ -331,7 +311,7 @@ TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
     fs::permissions(path, fs::perms::none);
     const Outcome result =
         run(program("stringa.x"), {.args = {"segreto.txt"}, .folder = scratch.path, .unprivileged = true});
-    EXPECT_BYTES(cannot_open, result.out);
+    EXPECT_BYTES(not_found, result.out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
 }
@@ -382,30 +362,26 @@ TEST(StringaConsole, NeverReadsStandardInput)
     EXPECT_EQ(result.exit_status, 0);
 }
 
-struct FailingOutput {
-    const char* name;
-    std::string file;
-};
+// Standard output that fails, after a result or after a refusal: the run
+// says so by its status, and the source is never written.
+class StringaFault : public Table {};
 
-void PrintTo(const FailingOutput& row, std::ostream* os)
+TEST_P(StringaFault, EndsAsTheTableSays)
 {
-    print_row_name(row, os);
+    expect_as_the_row_says(GetParam(), run(GetParam()));
 }
 
-class StringaFaults : public ::testing::TestWithParam<FailingOutput> {};
+const std::vector<Case> failing_output_rows =
+    with_failing_output({{.name = "stringa",
+                          .executable = "stringa.x",
+                          .how = {.args = {"campi.txt"}, .files = {{"campi.txt", "ciao;mondo\n"}}},
+                          .files = Files{{"campi.txt", "ciao;mondo\n"}}},
+                         {.name = "stringa_refusal",
+                          .executable = "stringa.x",
+                          .how = {.args = {"dati.txt"}, .files = {{"dati.txt", ""}}},
+                          .files = Files{{"dati.txt", ""}}}});
 
-TEST_P(StringaFaults, OutputThatCannotBeWrittenIsAFailure)
-{
-    const Outcome result =
-        run(program("stringa.x"),
-            {.args = {"dati.txt"}, .files = {{"dati.txt", GetParam().file}}, .output_path = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, StringaFaults,
-                         ::testing::Values(FailingOutput{"Result", "ciao;mondo\n"},
-                                           FailingOutput{"Refusal", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, StringaFault, ::testing::ValuesIn(failing_output_rows),
+                         row_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "program_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -732,6 +733,29 @@ std::vector<std::string> faults(const std::vector<std::string>& settings)
                               ":verify_asan_link_order=0");
     }
     return environment;
+}
+
+std::vector<std::string> failing_malloc(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = {"LD_PRELOAD=" HARNESS_SUPPORT_DIR "/libfailing_malloc.so"};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+std::string memory_limits_unavailable(const Run& how)
+{
+    const bool limited = how.address_space_limit.has_value();
+    const bool malloc_fails =
+        std::any_of(how.environment.begin(), how.environment.end(), [](const auto& entry) {
+            return entry.find("/libfailing_malloc.so") != std::string::npos;
+        });
+    if ((limited || malloc_fails) && address_sanitizer_build)
+        return "the sanitizer's allocator cannot be replaced, nor its address space limited";
+    if (limited && through_emulator())
+        return "the emulator's own mappings count against the address space limit";
+    if (how.measure_memory && through_emulator())
+        return "the emulator's own memory would be measured with the program's";
+    return "";
 }
 
 bool running_as_root()

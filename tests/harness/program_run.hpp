@@ -72,6 +72,9 @@ constexpr gid_t unprivileged_group = 65534;
 // The preload library of faults, with the faults asked for (NAME=value), as
 // the extra environment of a run.
 std::vector<std::string> faults(const std::vector<std::string>& settings);
+// The preload library whose malloc fails, with its settings (NAME=value),
+// as the extra environment of a run.
+std::vector<std::string> failing_malloc(const std::vector<std::string>& settings);
 
 struct Outcome {
     std::string out;
@@ -149,6 +152,12 @@ constexpr bool address_sanitizer_build =
 #else
     false;
 #endif
+
+// Why the memory of this run cannot be limited or measured here, or ""
+// when it can: the sanitizer's allocator takes the place of the failing
+// one and reserves more address space than any limit, and an emulator's
+// own mappings count against a limit and in a peak.
+std::string memory_limits_unavailable(const Run& how);
 
 }  // namespace harness
 

@@ -1,0 +1,74 @@
+// Tables of runs: each row runs one program with its input and says what
+// it must write, how it must end and which files it must leave.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_run.hpp"
+
+namespace harness {
+
+using Files = std::map<std::string, std::string>;
+
+struct Case {
+    std::string name{};        // the row's part of the test name
+    std::string executable{};  // empty: the one the table's test gives
+    Run how{};
+    std::optional<std::string> out{};  // standard output, exact; empty: not looked at
+    int status = 0;
+    bool any_failure = false;       // only that the status is not 0; `status` is not looked at
+    std::optional<Files> files{};   // every regular file left in the folder; empty: not looked at
+    bool read_only_folder = false;  // a folder `chiusa` exists, open to all, and may not be written
+};
+
+// Runs the row's program as the row says, in a folder of its own unless
+// the row names one.
+Outcome run(const Case& row);
+
+// What the row says of the outcome, and that the run ended by itself with
+// nothing on standard error.
+void expect_as_the_row_says(const Case& row, const Outcome& result);
+
+// A table of rows, each run as it says. A row whose memory cannot be
+// limited here is skipped, and says why.
+class Table : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = memory_limits_unavailable(GetParam().how); !why.empty())
+            GTEST_SKIP() << why;
+    }
+};
+
+// Each row run twice with a standard output that fails: closed, when its
+// status only has to say that it failed, and the full device, when it must
+// be 1. What the rows say of standard output is dropped. With standard
+// output closed, a file that the program opens may get its descriptor: the
+// files must hold their own bytes only.
+std::vector<Case> with_failing_output(const std::vector<Case>& rows);
+
+// A row of any table shows as its name, in test names and in failure
+// reports.
+template <typename Row>
+requires requires(const Row& row)
+{
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+inline constexpr auto row_name = [](const auto& info) { return std::string(info.param.name); };
+
+}  // namespace harness
+
+// The rows a test file declares for itself, in its unnamed namespace, are
+// shown by the same PrintTo.
+namespace {
+using harness::PrintTo;
+}  // namespace
