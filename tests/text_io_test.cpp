@@ -267,7 +267,7 @@ TEST(ReadInt, ALongInputAcrossManyBuffersMatchesTheCLibrary)
     std::mt19937 random(20261226);
     std::string input;
     std::string script;
-    while (input.size() < 5 * text_io::buffer_size) {
+    while (input.size() < 5 * text_io::output_buffer_size) {
         const int value = static_cast<int>(random());
         input += std::to_string(random() % 2 == 0 ? value : -value);
         input += " \n\t"[random() % 3];
@@ -445,7 +445,7 @@ std::string written_by_text_io(const std::vector<Written>& items)
 std::string written_by_c_library(const std::vector<Written>& items)
 {
     std::string bytes;
-    std::vector<char> field(2 * text_io::buffer_size + 32);
+    std::vector<char> field(2 * text_io::output_buffer_size + 32);
     for (const auto& item : items) {
         if (item.width < 0)
             std::snprintf(field.data(), field.size(), "%d", item.value);
@@ -469,9 +469,9 @@ TEST(Write, NumbersAndTextsMatchTheCLibrary)
             i % 5 == 0 ? edges[random() % edges.size()] : static_cast<int>(random()) >> (random() % 32);
         items.push_back({value, widths[random() % widths.size()], texts[random() % texts.size()]});
         if (i % 50000 == 7)
-            items.push_back({i, 3, std::string(text_io::buffer_size + 5, 'x')});
+            items.push_back({i, 3, std::string(text_io::output_buffer_size + 5, 'x')});
     }
-    const int whole = static_cast<int>(text_io::buffer_size);
+    const int whole = static_cast<int>(text_io::output_buffer_size);
     items.push_back({42, whole - 1, "\n"});
     items.push_back({-42, whole, "\n"});
     items.push_back({7, whole + 3, std::string(whole, 'y')});
@@ -491,7 +491,7 @@ TEST(Write, ShortFieldsMatchTheCLibrary)
 {
     std::vector<Written> items;
     for (std::size_t shift = 0; shift < 24; ++shift) {
-        items.push_back({0, -1, std::string(text_io::buffer_size - 17 + shift, 'z')});
+        items.push_back({0, -1, std::string(text_io::output_buffer_size - 17 + shift, 'z')});
         for (const int value : short_field_edges)
             for (const int width : short_field_widths)
                 items.push_back({value, width, value % 2 == 0 ? " " : ""});
@@ -505,7 +505,7 @@ TEST(Write, RunsMatchTheCLibrary)
         for (const char after : {' ', '\n'}) {
             // Fields of 5 bytes or more on average: more than the buffer holds.
             std::vector<int> values;
-            for (std::size_t i = 0; values.size() < text_io::buffer_size / 4; ++i)
+            for (std::size_t i = 0; values.size() < text_io::output_buffer_size / 4; ++i)
                 values.push_back(short_field_edges[i % short_field_edges.size()]);
             std::string expected;
             for (const int value : values) {
