@@ -590,10 +590,9 @@ std::string endless_answers()
 // again: it would otherwise compute pass after pass for as long as answers come.
 TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
 {
-    const Outcome result = run(program("girandix.x"), {.input = endless_answers(),
-                                                       .keep_input_open = true,
-                                                       .output_path = "/dev/full",
-                                                       .timeout = 60s});
+    const Outcome result = run(
+        program("girandix.x"),
+        {.input = endless_answers(), .keep_input_open = true, .output_path = "/dev/full", .timeout = 60s});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_BYTES("", result.err);
@@ -620,10 +619,9 @@ TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
         first_bytes.resize(got);
         ::close(fd);
     });
-    const Outcome result = run(program("girandix.x"), {.input = endless_answers(),
-                                                       .keep_input_open = true,
-                                                       .output_path = fifo,
-                                                       .timeout = 60s});
+    const Outcome result =
+        run(program("girandix.x"),
+            {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s});
     reader.join();
     EXPECT_BYTES(menu.substr(0, 100), first_bytes);
     EXPECT_FALSE(result.timed_out);
@@ -710,7 +708,8 @@ TEST_P(GirandixHangUp, IsAReadError)
         ::close(terminal);  // the program has its own
         ::close(controller);
     });
-    const Outcome result = run(program("girandix.x"), {.input_fd = terminal, .output_path = console, .timeout = 60s});
+    const Outcome result =
+        run(program("girandix.x"), {.input_fd = terminal, .output_path = console, .timeout = 60s});
     hang_up.join();
     std::ifstream file(console, std::ios::binary);
     const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -719,10 +718,9 @@ TEST_P(GirandixHangUp, IsAReadError)
     EXPECT_BYTES("", result.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, GirandixHangUp,
-    ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
-                      HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,
+                         ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
+                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -58,7 +58,8 @@ const std::string seven_pass = order_prompt + "\nInserire elemento [0][0] :\n" +
                                "\nTRASPOSTA di A:\n\n    7 \n";
 
 const Step genvalori_step{"genvalori.x", {"valori.txt"}, genvalori_prompt + generated("valori.txt"), 0};
-const Step valmedio_step{"valmedio.x", {"valori.txt", "media.txt"}, valmedio_prompt + averaged("media.txt"), 0};
+const Step valmedio_step{
+    "valmedio.x", {"valori.txt", "media.txt"}, valmedio_prompt + averaged("media.txt"), 0};
 const Step anagrafica_step{"anagrafica.x",
                            {"elenco.txt"},
                            record_prompts + question + "Elenco dei record memorizzato nel file elenco.txt \n",
@@ -75,7 +76,10 @@ const std::vector<Case> cases = {
      "Luca\nNeri\n41\nn\n1 1 7 0\n",
      {anagrafica_step, girandix_seven_step},
      {{"elenco.txt", luca_list}}},
-    {"AfterGirandixsOrderError", "1 0\n3\n", {girandix_order_error_step, genvalori_step}, {{"valori.txt", "0\n1\n2\n"}}},
+    {"AfterGirandixsOrderError",
+     "1 0\n3\n",
+     {girandix_order_error_step, genvalori_step},
+     {{"valori.txt", "0\n1\n2\n"}}},
     {"AfterGirandixsOrderErrorAnagrafica",
      "2 -4 Luca Neri 41 n",
      {girandix_order_error_step, anagrafica_step},
