@@ -564,8 +564,11 @@ std::vector<std::string> digit_patterns()
 
 TEST(ReadIntShortcut, GivesWhatThePlainReadGives)
 {
-    for (const auto& input : digit_patterns()) {
-        EXPECT_EQ(trace_with_text_io(input, "dddc", plain_read_int), trace_with_text_io(input, "dddc"))
+    // The first read of an Input finds its buffer empty and takes the plain
+    // way; after a first number the pattern is in the buffer.
+    for (const auto& pattern : digit_patterns()) {
+        const std::string input = "0 " + pattern;
+        EXPECT_EQ(trace_with_text_io(input, "ddddc", plain_read_int), trace_with_text_io(input, "ddddc"))
             << "input \"" << harness::escaped(input) << "\"";
         for (std::size_t at = 1; at < input.size(); at += 3)
             EXPECT_EQ(trace_with_text_io_in_pieces(cut(input, {at}), "ddc", plain_read_int),
@@ -620,12 +623,14 @@ TEST(ReadIntRule, OutsideTheIntRangeClampedToSixtyFourBitsThenCut)
         {"18446744073709551617", -1},
     };
     for (const auto& [number, value] : rows) {
-        std::string expected;
+        // After a first number, so that the shortcut may take this one.
+        std::string expected = "d0 ";
         note(expected, 'd', value);
+        const std::string input = "0 " + number;
         for (const IntRead read : {read_int, plain_read_int}) {
-            EXPECT_EQ(trace_with_text_io(number, "d", read), expected) << number << " at the end";
-            EXPECT_EQ(trace_with_text_io(" " + number + "\n", "d", read), expected) << number;
-            EXPECT_EQ(trace_with_text_io_in_pieces(cut(number, {number.size() / 2}), "d", read), expected)
+            EXPECT_EQ(trace_with_text_io(input, "dd", read), expected) << number << " at the end";
+            EXPECT_EQ(trace_with_text_io(input + "\n", "dd", read), expected) << number;
+            EXPECT_EQ(trace_with_text_io_in_pieces(cut(input, {input.size() / 2}), "dd", read), expected)
                 << number << " in two pieces";
         }
     }
