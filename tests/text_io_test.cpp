@@ -598,7 +598,8 @@ TEST(ReadIntShortcut, GivesWhatThePlainReadGivesAtTheBufferEnd)
     // A first number, which the plain read takes as it fills the buffer,
     // then the one that ends just before the last byte read.
     for (std::size_t length = 1; length <= 18; ++length) {
-        std::string input = "0" + std::string(text_io::input_buffer_size - length - 2, ' ');
+        std::string input(text_io::input_buffer_size - length - 1, ' ');
+        input[0] = '0';
         input += std::string(length, '7') + " ";
         EXPECT_EQ(trace_with_text_io_from_file(input, "ddd", plain_read_int),
                   trace_with_text_io_from_file(input, "ddd"))
