@@ -85,13 +85,13 @@ void write_text(Output& out, std::string_view text)
         write_all(out, text.data(), text.size());  // too big to be worth copying
         return;
     }
-    std::memcpy(out.data.get() + out.used, text.data(), text.size());
+    std::memcpy(out.data + out.used, text.data(), text.size());
     out.used += text.size();
 }
 
 bool flush(Output& out)
 {
-    write_all(out, out.data.get(), out.used);
+    write_all(out, out.data, out.used);
     out.used = 0;
     return !out.failed;
 }

@@ -24,17 +24,20 @@ inline constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 // last digit, which comes before the byte ending the number, within the input.
 inline constexpr std::size_t load_margin = 6;
 
-// Bytes waiting to be written to `fd`. The buffer is a block of its own, of
-// exactly its size, so that a write past it meets the sanitizer's red zone.
+// Bytes waiting to be written to `fd`. The buffer ends the record, with no
+// padding behind it, so that a write past it meets the sanitizer's red zone.
 struct Output {
     int fd = -1;
     bool failed = false;  // a write failed: what follows is dropped
     std::size_t used = 0;
-    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(output_buffer_size);
+    char data[output_buffer_size] = {};
 };
+static_assert(sizeof(Output) == offsetof(Output, data) + output_buffer_size, "nothing after the buffer");
 
 // Bytes read ahead from `fd`, not yet taken. The byte after the last one
-// read is always a zero; the buffer ends `load_margin` bytes past the input.
+// read is always a zero. The buffer, `load_margin` bytes longer than the
+// input it holds, is a block of its own: in the record, padding would
+// follow it, where a load past the margin would go unseen.
 struct Input {
     int fd = -1;
     Output* tie = nullptr;  // written out before every wait for input

@@ -214,7 +214,7 @@ inline void write_int_padded(Output& out, int value, int width)
         plain::write_int_padded(out, value, width);
         return;
     }
-    char* const data = out.data.get();
+    char* const data = out.data;
     out.used = static_cast<std::size_t>(shortcut::put_field(data + out.used, value, width) - data);
 }
 
@@ -228,7 +228,7 @@ inline void write_ints(Output& out, std::span<const int> values, int width, char
     // The position stays in a local for the whole run. Kept in `out`, it
     // would be stored and loaded again for every value, since a byte put in
     // the buffer could be part of it as far as the compiler knows.
-    char* const data = out.data.get();
+    char* const data = out.data;
     std::size_t used = out.used;
     for (const int value : values) {
         if (shortcut::has_room_for_field(used, width)) {
