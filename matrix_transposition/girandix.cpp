@@ -204,11 +204,13 @@ void rilascia(matrice_tenuta& tenuta)
 int main()
 {
     matrice_tenuta tenuta;
-    int range = 0;  // kept from one generate pass to the next; 0 until one is read
+    // R, the range of the random values: kept from one generate pass to
+    // the next; 0 until one is read.
+    int range = 0;
     int opzione = 0;
 
     while (scegli_opzione(opzione)) {
-        const int rango = leggi_rango();
+        const int rango = leggi_rango();  // the order n of this pass's matrix
         rilascia(tenuta);  // the old matrix goes before the next is built
         tenuta = {crea_matrice(rango), rango};
         matrice& a = tenuta.elementi;
