@@ -211,7 +211,7 @@ int main()
 
     while (scegli_opzione(opzione)) {
         const int rango = leggi_rango();  // the order n of this pass's matrix
-        rilascia(tenuta);  // the old matrix goes before the next is built
+        rilascia(tenuta);                 // the old matrix goes before the next is built
         tenuta = {crea_matrice(rango), rango};
         matrice& a = tenuta.elementi;
 
