@@ -20,8 +20,8 @@ namespace text_io {
 // bytes, so both go in large blocks (benchmarks/ measures the sizes).
 inline constexpr std::size_t output_buffer_size = std::size_t{1024} * 1024;
 inline constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
-// Bytes past the input read that a number read may load: 8 bytes from the
-// last digit, which comes before the byte ending the number, within the input.
+// Bytes past the input read that a number read may load: 8 bytes from its
+// last digit at the latest, and a byte of the input follows that digit.
 inline constexpr std::size_t load_margin = 6;
 
 // Bytes waiting to be written to `fd`. The buffer ends the record, with no
