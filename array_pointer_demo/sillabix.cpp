@@ -1,6 +1,5 @@
 // sillabix: a character array is the program's own copy of a literal and
 // may be changed; a pointer to a literal may only be read.
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -50,14 +49,13 @@ int main()
     try {
         pippo.reset(static_cast<int*>(::operator new(sizeof(int))));
     } catch (const std::bad_alloc&) {
-        write_text(console_out, "Errore: memoria insufficiente per pippo.\n");
-        text_io::close_output(console_out);
-        return EXIT_FAILURE;
+        text_io::fail("Errore: memoria insufficiente per pippo.\n");
     }
     *pippo = 7;
     write_text(console_out, "ecco pippo: ");
     text_io::write_int(console_out, *pippo);
     write_text(console_out, " \nEsco");
 
-    return text_io::close_output(console_out) ? EXIT_SUCCESS : EXIT_FAILURE;
+    pippo.reset();  // given back, so that leak checkers stay quiet
+    return text_io::finish(true);
 }

@@ -2,14 +2,9 @@
 // before the first ';', then the rest of that line), reverses each one byte
 // by byte and joins the two reversed fields. No encoding is interpreted.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string_view>
-
-#include <sys/stat.h>
 
 #include "text_io.hpp"
 
@@ -31,40 +26,16 @@ constexpr std::string_view messaggio_senza_campi =
 constexpr std::string_view messaggio_troppo_lunghi =
     "Errore: campi troppo lunghi (al massimo 63 byte ciascuno e 100 in tutto).\n";
 
-void chiudi(std::FILE* file)
-{
-    std::fclose(file);
-}
+// Set aside when the program starts, with its buffer.
+text_io::Input file_sorgente;
 
-using Sorgente = std::unique_ptr<std::FILE, decltype(&chiudi)>;
-
-// Writes `messaggio` and ends the run with status 1.
-[[noreturn]] void termina(std::string_view messaggio)
+// The next byte (0..255), or end_of_input. Byte 255 is content: only the
+// int handed back can tell it from the end.
+int leggi_byte(text_io::Input& sorgente)
 {
-    write_text(console_out, messaggio);
-    text_io::close_output(console_out);
-    std::exit(EXIT_FAILURE);
-}
-
-Sorgente apri_sorgente(const char* percorso)
-{
-    Sorgente sorgente(std::fopen(percorso, "r"), &chiudi);
-    if (sorgente == nullptr)
-        termina(messaggio_apertura);
-    // A folder opens for reading too, but it holds no text to read.
-    struct stat stato {};
-    if (::fstat(::fileno(sorgente.get()), &stato) != 0 || S_ISDIR(stato.st_mode))
-        termina(messaggio_apertura);
-    return sorgente;
-}
-
-// The next byte (0..255), or EOF at the end of the stream. Byte 255 is
-// content: only the int that getc hands back can tell it from EOF.
-int leggi_byte(std::FILE* sorgente)
-{
-    const int letto = std::getc(sorgente);
-    if (letto == EOF && std::ferror(sorgente) != 0)
-        termina(messaggio_lettura);  // a half-read field is never shown as the result
+    const int letto = text_io::read_byte(sorgente);
+    if (letto == text_io::end_of_input && sorgente.read_error)
+        text_io::fail(messaggio_lettura);  // a half-read field is never shown as the result
     return letto;
 }
 
@@ -84,7 +55,7 @@ void scrivi_riga(std::string_view etichetta, const char* testo)
     write_text(console_out, "\n");
 }
 
-const char* string_process(std::FILE* sorgente)
+const char* string_process(text_io::Input& sorgente)
 {
     char s1[dimensione_campo];
     char s2[dimensione_campo];
@@ -96,10 +67,10 @@ const char* string_process(std::FILE* sorgente)
     // Reading stops at the first byte that would not fit.
     int lunghezza1 = 0;
     for (int letto = leggi_byte(sorgente); letto != ';'; letto = leggi_byte(sorgente)) {
-        if (letto == EOF)
-            termina(messaggio_senza_campi);
+        if (letto == text_io::end_of_input)
+            text_io::fail(messaggio_senza_campi);
         if (lunghezza1 == lunghezza_campo_max)
-            termina(messaggio_troppo_lunghi);
+            text_io::fail(messaggio_troppo_lunghi);
         s1[lunghezza1++] = static_cast<char>(letto);
     }
     s1[lunghezza1] = '\0';
@@ -108,9 +79,10 @@ const char* string_process(std::FILE* sorgente)
     // comes. It must also leave room in `s` for the first one.
     const int massimo2 = std::min(lunghezza_campo_max, lunghezza_risultato_max - lunghezza1);
     int lunghezza2 = 0;
-    for (int letto = leggi_byte(sorgente); letto != '\n' && letto != EOF; letto = leggi_byte(sorgente)) {
+    for (int letto = leggi_byte(sorgente); letto != '\n' && letto != text_io::end_of_input;
+         letto = leggi_byte(sorgente)) {
         if (lunghezza2 == massimo2)
-            termina(messaggio_troppo_lunghi);
+            text_io::fail(messaggio_troppo_lunghi);
         s2[lunghezza2++] = static_cast<char>(letto);
     }
     s2[lunghezza2] = '\0';
@@ -137,12 +109,13 @@ const char* string_process(std::FILE* sorgente)
 int main(int argc, char* argv[])
 {
     if (argc != 2)
-        termina(messaggio_uso);
+        text_io::fail(messaggio_uso);
 
-    Sorgente sorgente = apri_sorgente(argv[1]);
-    const char* risultato = string_process(sorgente.get());
+    if (!text_io::open_input(file_sorgente, argv[1]))
+        text_io::fail(messaggio_apertura);
+    const char* risultato = string_process(file_sorgente);
     scrivi_riga("Stringa concatenata ed invertita = ", risultato);
-    sorgente.reset();  // closes the stream
+    text_io::close_input(file_sorgente);
 
-    return text_io::close_output(console_out) ? EXIT_SUCCESS : EXIT_FAILURE;
+    return text_io::finish(true);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
 
 #include "text_io.hpp"
 #include "valore_casuale.hpp"
@@ -28,16 +29,28 @@ using riga = std::unique_ptr<int[]>;
 // every operation is given it.
 using matrice = std::unique_ptr<riga[]>;
 
-// Ends the program with status 1 once the message just written is out.
-// Nothing is released: the end of the process gives everything back.
-[[noreturn]] void esci_con_errore()
+// The matrix held from one pass to the next, and the order it was built
+// with; none before the first pass.
+struct matrice_tenuta {
+    matrice elementi;
+    int rango = 0;
+};
+
+constexpr std::string_view errore_lettura = "Errore nella lettura dell'input.\n";
+
+// A number from the console. Once a write to the console has failed,
+// nothing more can be shown: the run stops before it reads again. An exit
+// with status 1 releases nothing: the end of the process gives it back.
+bool leggi_numero(int& numero)
 {
-    text_io::close_output(console_out);
-    std::exit(EXIT_FAILURE);
+    if (console_out.failed)
+        text_io::fail();
+    return text_io::read_int(console_in, numero);
 }
 
 // Writes the menu and reads the option. True for 1 and 2; any other
-// number, a failed read or the end of input ends the loop, silently.
+// number, text that is not a number or the end of input ends the loop,
+// silently; a read that fails ends the program.
 bool scegli_opzione(int& opzione)
 {
     write_text(console_out, "\n********** MENU ***********\n");
@@ -45,7 +58,10 @@ bool scegli_opzione(int& opzione)
     write_text(console_out, "\n2 GENERARE ELEMENTI MATRICE");
     write_text(console_out, "\n0 USCITA\n");
     write_text(console_out, "\nScegli un'opzione :");
-    return text_io::read_int(console_in, opzione) && (opzione == 1 || opzione == 2);
+    const bool letta = leggi_numero(opzione);
+    if (!letta && console_in.read_error)
+        text_io::fail(errore_lettura);
+    return letta && (opzione == 1 || opzione == 2);
 }
 
 // Reads the order of the next matrix; anything but a positive number ends
@@ -54,10 +70,11 @@ int leggi_rango()
 {
     write_text(console_out, "\nInserisci il rango della matrice: ");
     int rango = 0;
-    if (!text_io::read_int(console_in, rango) || rango <= 0) {
-        write_text(console_out, "Errore: il rango deve essere un intero positivo.\n");
-        esci_con_errore();
-    }
+    const bool letto = leggi_numero(rango);
+    if (!letto && console_in.read_error)
+        text_io::fail(errore_lettura);
+    if (!letto || rango <= 0)
+        text_io::fail("Errore: il rango deve essere un intero positivo.\n");
     return rango;
 }
 
@@ -70,18 +87,14 @@ matrice crea_matrice(int n)
     try {
         a = std::make_unique<riga[]>(n);
     } catch (const std::bad_alloc&) {
-        write_text(console_out, "Allocazione memoria fallita\n");
-        esci_con_errore();
+        text_io::fail("Allocazione memoria fallita\n");
     }
     for (int i = 0; i < n; ++i) {
         try {
             // Left as allocated: both fills write every element.
             a[i] = std::make_unique_for_overwrite<int[]>(n);
         } catch (const std::bad_alloc&) {
-            write_text(console_out, "Allocazione memoria fallita per l'elemento ");
-            write_int(console_out, i);
-            write_char(console_out, '\n');
-            esci_con_errore();
+            text_io::fail("Allocazione memoria fallita per l'elemento ", i, "\n");
         }
     }
     return a;
@@ -98,7 +111,7 @@ void inserisci_matrice(matrice& a, int n)
             write_text(console_out, "] :");
             // A failed read leaves its text unread, so every later
             // element fails on it too and becomes 0 as well.
-            if (!text_io::read_int(console_in, a[i][j]))
+            if (!leggi_numero(a[i][j]))
                 a[i][j] = 0;
         }
         write_char(console_out, '\n');
@@ -152,8 +165,7 @@ void stampa_matrice_num(const matrice& a, int n)
 // Swaps each pair above the diagonal with its mirror, exactly once. The
 // pairs are taken in square tiles rather than row by row: the result is the
 // same, but a tile and its mirror stay in the cache while they are swapped,
-// where a whole column of a large matrix would not (1.7 times as fast at
-// order 1000, 3 times at order 4000).
+// where a whole column of a large matrix would not.
 void trasponi_matrice(matrice& a, int n)
 {
     constexpr int lato = 64;  // 64 rows of 64 ints: 16 KiB, and as much again for the mirror
@@ -180,21 +192,28 @@ void libera_matrice(matrice& a, int n)
     a.reset();
 }
 
+// Releases the held matrix, if there is one.
+void rilascia(matrice_tenuta& tenuta)
+{
+    if (tenuta.elementi)
+        libera_matrice(tenuta.elementi, tenuta.rango);
+}
+
 }  // namespace
 
 int main()
 {
-    matrice a;        // the matrix of the last pass; none before the first
-    int rango_a = 0;  // the order it was built with
-    int range = 0;    // kept from one generate pass to the next; 0 until one is read
+    matrice_tenuta tenuta;
+    // R, the range of the random values: kept from one generate pass to
+    // the next; 0 until one is read.
+    int range = 0;
     int opzione = 0;
 
     while (scegli_opzione(opzione)) {
-        const int rango = leggi_rango();
-        if (a)
-            libera_matrice(a, rango_a);
-        a = crea_matrice(rango);
-        rango_a = rango;
+        const int rango = leggi_rango();  // the order n of this pass's matrix
+        rilascia(tenuta);                 // the old matrix goes before the next is built
+        tenuta = {crea_matrice(rango), rango};
+        matrice& a = tenuta.elementi;
 
         if (opzione == 1) {
             inserisci_matrice(a, rango);
@@ -202,7 +221,7 @@ int main()
             write_text(console_out, "\nInserisci il range degli elementi (max=");
             write_int(console_out, massimo_estratto);
             write_text(console_out, ") : ");
-            text_io::read_int(console_in, range);  // on a failed read the range stays as it was
+            leggi_numero(range);  // on a failed read the range stays as it was
             genera_matrice(a, rango, range);
         }
 
@@ -213,7 +232,6 @@ int main()
         stampa_matrice_num(a, rango);
     }
 
-    if (a)
-        libera_matrice(a, rango_a);
-    return text_io::close_output(console_out) ? EXIT_SUCCESS : EXIT_FAILURE;
+    rilascia(tenuta);
+    return text_io::finish(true);
 }

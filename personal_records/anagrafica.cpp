@@ -1,13 +1,10 @@
 // anagrafica: takes down first name, surname and age of one person after
 // another, until the user declines another record, then writes the list,
 // in the order of entry, to the file named on the command line.
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
 #include <string_view>
-
-#include <fcntl.h>
 
 #include "text_io.hpp"
 
@@ -26,33 +23,14 @@ struct persona {
     std::unique_ptr<persona> successivo;  // none for the last record
 };
 
-enum class risposta { si, no, fine_input };
-
 // Why the taking down of records stopped.
 enum class fine_elenco { risposta_no, fine_input, errore_input, memoria_esaurita };
 
-// Writes out what the console still holds and ends the run as a failure.
-[[noreturn]] void termina_con_errore()
-{
-    text_io::close_output(console_out);
-    std::exit(EXIT_FAILURE);
-}
-
-[[noreturn]] void mostra_uso()
-{
-    write_text(console_out, "\nUsage: anagrafica.x <filename>\n\n");
-    termina_con_errore();
-}
-
-// None when memory has run out.
-std::unique_ptr<persona> crea_persona()
-{
-    try {
-        return std::make_unique<persona>();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
+// The records taken down, in the order of entry, and why it stopped.
+struct elenco {
+    std::unique_ptr<persona> primo;
+    fine_elenco motivo = fine_elenco::risposta_no;
+};
 
 // One word, as "%s" reads it, into `campo` with its terminator. A longer
 // word keeps its first characters and the rest of it is read and dropped,
@@ -92,15 +70,12 @@ bool leggi_eta(int& eta)
     return text_io::peek_byte(console_in) != text_io::end_of_input;
 }
 
-// A new record taken down from the console; none when memory for it can't
-// be had (then `memoria_esaurita` is set) or when the input ends before the
-// record is complete.
-std::unique_ptr<persona> registra(bool& memoria_esaurita)
+// A new record taken down from the console; none when the input ends
+// before it is complete. Memory that can't be had for it is thrown as
+// std::bad_alloc.
+std::unique_ptr<persona> registra()
 {
-    std::unique_ptr<persona> nuova = crea_persona();
-    memoria_esaurita = nuova == nullptr;
-    if (memoria_esaurita)
-        return nullptr;
+    auto nuova = std::make_unique<persona>();
     write_text(console_out, "Inserire il nome (max 20 car.)\n");
     if (!leggi_parola(nuova->nome))
         return nullptr;
@@ -115,46 +90,42 @@ std::unique_ptr<persona> registra(bool& memoria_esaurita)
 }
 
 // The first lower-case s or n decides; everything else is passed over.
-risposta chiedi_altro_record()
+// True for s; false for n, and at the end of input.
+bool chiedi_altro_record()
 {
     write_text(console_out, "Un altro record? [s/n]\n");
     for (;;) {
         const int c = text_io::read_byte(console_in);
         if (c == 's')
-            return risposta::si;
-        if (c == 'n')
-            return risposta::no;
-        if (c == text_io::end_of_input)
-            return risposta::fine_input;
+            return true;
+        if (c == 'n' || c == text_io::end_of_input)
+            return false;
     }
 }
 
-// Records until the final n, in the order of entry; when the input ends,
-// a read fails or memory runs out first, the ones that are complete.
-// `motivo` says which way it stopped.
-std::unique_ptr<persona> prendi_elenco(fine_elenco& motivo)
+// Records until the final n; when the input ends, a read fails or memory
+// runs out first, the ones that are complete. Why it stopped is decided
+// here alone.
+elenco prendi_elenco()
 {
-    bool memoria_esaurita = false;
-    std::unique_ptr<persona> primo = registra(memoria_esaurita);
-    persona* ultimo = primo.get();
-    risposta scelta = primo != nullptr ? chiedi_altro_record() : risposta::fine_input;
-    while (scelta == risposta::si) {
-        std::unique_ptr<persona> nuova = registra(memoria_esaurita);
-        if (nuova == nullptr)
-            break;
-        ultimo->successivo = std::move(nuova);
-        ultimo = ultimo->successivo.get();
-        scelta = chiedi_altro_record();
+    elenco lista;
+    try {
+        lista.primo = registra();
+        persona* ultimo = lista.primo.get();
+        while (ultimo != nullptr && chiedi_altro_record()) {
+            ultimo->successivo = registra();
+            ultimo = ultimo->successivo.get();
+        }
+        if (ultimo != nullptr && !console_in.at_end)
+            lista.motivo = fine_elenco::risposta_no;
+        else if (console_in.read_error)
+            lista.motivo = fine_elenco::errore_input;
+        else
+            lista.motivo = fine_elenco::fine_input;
+    } catch (const std::bad_alloc&) {
+        lista.motivo = fine_elenco::memoria_esaurita;
     }
-    if (scelta == risposta::no)
-        motivo = fine_elenco::risposta_no;
-    else if (memoria_esaurita)
-        motivo = fine_elenco::memoria_esaurita;
-    else if (console_in.read_error)
-        motivo = fine_elenco::errore_input;
-    else
-        motivo = fine_elenco::fine_input;
-    return primo;
+    return lista;
 }
 
 void stampa(text_io::Output& file, const persona* primo)
@@ -189,13 +160,11 @@ text_io::Output file_elenco;
 // nothing typed is lost. True when the file holds the whole list.
 bool salva_elenco(const char* nome_file, const persona* primo)
 {
-    const int fd = ::open(nome_file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
+    if (!text_io::create_output(file_elenco, nome_file)) {
         scrivi_messaggio("Errore: impossibile creare il file ", nome_file, ", ecco l'elenco:\n");
         stampa(console_out, primo);
         return false;
     }
-    file_elenco.fd = fd;
     stampa(file_elenco, primo);
     // A write that fails (a full disk, say) shows when the file is closed;
     // the writes after it are dropped.
@@ -249,22 +218,16 @@ void libera_elenco(std::unique_ptr<persona>& primo)
 int main(int argc, char* argv[])
 {
     if (argc != 2)
-        mostra_uso();
+        text_io::fail("\nUsage: anagrafica.x <filename>\n\n");
     const char* nome_file = argv[1];
 
-    fine_elenco motivo = fine_elenco::risposta_no;
-    std::unique_ptr<persona> primo = prendi_elenco(motivo);
-    if (primo == nullptr) {
-        write_text(console_out, nessun_record(motivo));
-        termina_con_errore();
-    }
+    elenco lista = prendi_elenco();
+    if (lista.primo == nullptr)
+        text_io::fail(nessun_record(lista.motivo));
 
-    const bool salvato = salva_elenco(nome_file, primo.get());
+    const bool salvato = salva_elenco(nome_file, lista.primo.get());
     if (salvato)
-        scrivi_messaggio(conferma(motivo), nome_file, " \n");
-    libera_elenco(primo);
-
-    const bool console_scritta = text_io::close_output(console_out);
-    const bool completo = salvato && motivo == fine_elenco::risposta_no;
-    return completo && console_scritta ? EXIT_SUCCESS : EXIT_FAILURE;
+        scrivi_messaggio(conferma(lista.motivo), nome_file, " \n");
+    libera_elenco(lista.primo);
+    return text_io::finish(salvato && lista.motivo == fine_elenco::risposta_no);
 }

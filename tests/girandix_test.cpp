@@ -3,7 +3,15 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string_view>
+#include <thread>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "memcheck.hpp"
 #include "program_run.hpp"
@@ -526,5 +534,154 @@ TEST(GirandixMemory, EveryMatrixIsReleased)
     EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);
     EXPECT_BYTES(run(program("girandix.x"), {.input = input}).out, result.out);
 }
+
+// ---------------------------------------------------------------------------
+// A console that is lost, and reads that fail
+
+// Answers that never end: the pipe stays open once they are all written.
+std::string endless_answers()
+{
+    std::string answers;
+    for (int k = 0; k < 1'000'000; ++k)
+        answers += "1 1 5 ";
+    return answers;
+}
+
+// Once a write to the console has failed, the run stops before it reads
+// again: it would otherwise compute pass after pass for as long as answers come.
+TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
+{
+    const Outcome result = run(
+        program("girandix.x"),
+        {.input = endless_answers(), .keep_input_open = true, .output_path = "/dev/full", .timeout = 60s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// The harness ignores SIGPIPE in the test process, and an ignored signal
+// stays ignored in the child through fork and exec: a write to the pipe
+// whose reader has gone fails with EPIPE instead of killing the program.
+TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
+{
+    const ScratchFolder scratch;
+    const std::string fifo = (scratch.path / "console").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string first_bytes(100, '\0');
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);  // waits for the program to open it
+        std::size_t got = 0;
+        while (fd >= 0 && got < first_bytes.size()) {
+            const ssize_t n = ::read(fd, first_bytes.data() + got, first_bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        first_bytes.resize(got);
+        ::close(fd);
+    });
+    const Outcome result =
+        run(program("girandix.x"),
+            {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s});
+    reader.join();
+    EXPECT_BYTES(menu.substr(0, 100), first_bytes);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+const std::string read_error = "Errore nella lettura dell'input.\n";
+
+// A folder opens as standard input, but reading it fails (EISDIR).
+TEST(GirandixReadError, FolderAsStandardInput)
+{
+    const Outcome result = run(program("girandix.x"), {.input_path = "/"});
+    EXPECT_BYTES(menu + read_error, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+// The process whose standard input is the terminal `name`, or 0.
+pid_t reader_of(const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ignored;
+        const auto target = std::filesystem::read_symlink(entry.path() / "fd" / "0", ignored);
+        if (!ignored && target == name)
+            return static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+    }
+    return 0;
+}
+
+// The state letter of /proc/<pid>/stat: R running, S waiting, ...
+char state_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t after_name = line.rfind(')');
+    return after_name != std::string::npos && after_name + 2 < line.size() ? line[after_name + 2] : '?';
+}
+
+struct HangUpCase {
+    const char* name;
+    std::string typed;  // before the terminal hangs up
+    std::string expected;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GirandixHangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+// A terminal that hangs up while the program waits on it: its read fails
+// with EIO. The terminal is not the program's controlling one (the harness
+// starts no session), so no SIGHUP comes, as under nohup.
+TEST_P(GirandixHangUp, IsAReadError)
+{
+    const HangUpCase& c = GetParam();
+    int controller = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+    // Only the program's standard input is left open in the program.
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    const std::string terminal_name = ::ttyname(terminal);
+    ASSERT_EQ(::write(controller, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+    const ScratchFolder scratch;
+    const std::string console = (scratch.path / "console.txt").string();
+    std::thread hang_up([&] {
+        // Once everything before the read is written and the program waits,
+        // the other end closes.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            std::ifstream file(console, std::ios::binary);
+            const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const pid_t pid = reader_of(terminal_name);
+            if ((shown.size() + read_error.size() == c.expected.size() && pid != 0 && state_of(pid) == 'S') ||
+                std::chrono::steady_clock::now() > deadline)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        ::close(terminal);  // the program has its own
+        ::close(controller);
+    });
+    const Outcome result =
+        run(program("girandix.x"), {.input_fd = terminal, .output_path = console, .timeout = 60s});
+    hang_up.join();
+    std::ifstream file(console, std::ios::binary);
+    const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_BYTES(c.expected, shown);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,
+                         ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
+                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "program_run.hpp"
+#include "program_texts.hpp"
 #include "text_io.hpp"
 
 namespace {
@@ -28,13 +29,18 @@ void note(std::string& trace, char what, int value)
     trace += ' ';
 }
 
-std::string trace_of_reads(text_io::Input& in, const std::string& script)
+// A number read: text_io's own, shortcut and all, or the plain one alone.
+using IntRead = bool (*)(text_io::Input&, int&);
+const IntRead read_int = [](text_io::Input& in, int& value) { return text_io::read_int(in, value); };
+const IntRead plain_read_int = text_io::plain::read_int;
+
+std::string trace_of_reads(text_io::Input& in, const std::string& script, IntRead read = read_int)
 {
     std::string trace;
     for (const char op : script) {
         if (op == 'd') {
             int value = 0;
-            if (text_io::read_int(in, value))
+            if (read(in, value))
                 note(trace, 'd', value);
             else
                 trace += "fail ";
@@ -72,7 +78,8 @@ std::string trace_with_c_library(const std::string& bytes, const std::string& sc
 // The same reads, with the input arriving in the given pieces: a packet
 // socket keeps their bounds, so each read of the input gets exactly one
 // piece and a number can be cut between two reads.
-std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces, const std::string& script)
+std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces, const std::string& script,
+                                         IntRead read = read_int)
 {
     int ends[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
@@ -81,17 +88,17 @@ std::string trace_with_text_io_in_pieces(const std::vector<std::string>& pieces,
     ::close(ends[1]);
     auto in = std::make_unique<text_io::Input>();
     in->fd = ends[0];
-    const std::string trace = trace_of_reads(*in, script);
+    const std::string trace = trace_of_reads(*in, script, read);
     ::close(ends[0]);
     return trace;
 }
 
 // The whole input in one piece (none at all when it is empty: an empty
 // packet would read as the end of input anyway).
-std::string trace_with_text_io(const std::string& bytes, const std::string& script)
+std::string trace_with_text_io(const std::string& bytes, const std::string& script, IntRead read = read_int)
 {
     return trace_with_text_io_in_pieces(bytes.empty() ? std::vector<std::string>{} : std::vector{bytes},
-                                        script);
+                                        script, read);
 }
 
 void expect_same(const std::string& bytes, const std::string& script)
@@ -267,7 +274,7 @@ TEST(ReadInt, ALongInputAcrossManyBuffersMatchesTheCLibrary)
     std::mt19937 random(20261226);
     std::string input;
     std::string script;
-    while (input.size() < 5 * text_io::buffer_size) {
+    while (input.size() < 5 * text_io::output_buffer_size) {
         const int value = static_cast<int>(random());
         input += std::to_string(random() % 2 == 0 ? value : -value);
         input += " \n\t"[random() % 3];
@@ -327,14 +334,15 @@ TEST(ReadInt, DigitsAcrossAWordMatchTheCLibrary)
 // The reads of `script` from a file holding `bytes`: every read of the
 // input but the last fills the whole buffer, so its end falls at a known
 // place.
-std::string trace_with_text_io_from_file(const std::string& bytes, const std::string& script)
+std::string trace_with_text_io_from_file(const std::string& bytes, const std::string& script,
+                                         IntRead read = read_int)
 {
     const int fd = ::memfd_create("text_io_test", 0);
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::lseek(fd, 0, SEEK_SET);
     auto in = std::make_unique<text_io::Input>();
     in->fd = fd;
-    const std::string trace = trace_of_reads(*in, script);
+    const std::string trace = trace_of_reads(*in, script, read);
     ::close(fd);
     return trace;
 }
@@ -419,17 +427,23 @@ struct Written {
     std::string text;  // after the value; a single byte goes by write_char
 };
 
-std::string written_by_text_io(const std::vector<Written>& items)
+// A padded write: text_io's own, shortcut and all, or the plain one alone.
+using PaddedWrite = void (*)(text_io::Output&, int, int);
+const PaddedWrite write_int_padded = [](text_io::Output& out, int value, int width) {
+    text_io::write_int_padded(out, value, width);
+};
+
+std::string written_by_text_io(const std::vector<Written>& items, PaddedWrite write_padded = write_int_padded)
 {
     const int fd = ::memfd_create("text_io_test", 0);
     EXPECT_GE(fd, 0);
     auto out = std::make_unique<text_io::Output>();
     out->fd = fd;
     for (const auto& item : items) {
-        if (item.width < 0)
+        if (item.width < 0 && write_padded == write_int_padded)
             text_io::write_int(*out, item.value);
         else
-            text_io::write_int_padded(*out, item.value, item.width);
+            write_padded(*out, item.value, std::max(item.width, 0));
         if (item.text.size() == 1)
             text_io::write_char(*out, item.text[0]);
         else
@@ -445,7 +459,7 @@ std::string written_by_text_io(const std::vector<Written>& items)
 std::string written_by_c_library(const std::vector<Written>& items)
 {
     std::string bytes;
-    std::vector<char> field(2 * text_io::buffer_size + 32);
+    std::vector<char> field(2 * text_io::output_buffer_size + 32);
     for (const auto& item : items) {
         if (item.width < 0)
             std::snprintf(field.data(), field.size(), "%d", item.value);
@@ -469,9 +483,9 @@ TEST(Write, NumbersAndTextsMatchTheCLibrary)
             i % 5 == 0 ? edges[random() % edges.size()] : static_cast<int>(random()) >> (random() % 32);
         items.push_back({value, widths[random() % widths.size()], texts[random() % texts.size()]});
         if (i % 50000 == 7)
-            items.push_back({i, 3, std::string(text_io::buffer_size + 5, 'x')});
+            items.push_back({i, 3, std::string(text_io::output_buffer_size + 5, 'x')});
     }
-    const int whole = static_cast<int>(text_io::buffer_size);
+    const int whole = static_cast<int>(text_io::output_buffer_size);
     items.push_back({42, whole - 1, "\n"});
     items.push_back({-42, whole, "\n"});
     items.push_back({7, whole + 3, std::string(whole, 'y')});
@@ -491,7 +505,7 @@ TEST(Write, ShortFieldsMatchTheCLibrary)
 {
     std::vector<Written> items;
     for (std::size_t shift = 0; shift < 24; ++shift) {
-        items.push_back({0, -1, std::string(text_io::buffer_size - 17 + shift, 'z')});
+        items.push_back({0, -1, std::string(text_io::output_buffer_size - 17 + shift, 'z')});
         for (const int value : short_field_edges)
             for (const int width : short_field_widths)
                 items.push_back({value, width, value % 2 == 0 ? " " : ""});
@@ -505,7 +519,7 @@ TEST(Write, RunsMatchTheCLibrary)
         for (const char after : {' ', '\n'}) {
             // Fields of 5 bytes or more on average: more than the buffer holds.
             std::vector<int> values;
-            for (std::size_t i = 0; values.size() < text_io::buffer_size / 4; ++i)
+            for (std::size_t i = 0; values.size() < text_io::output_buffer_size / 4; ++i)
                 values.push_back(short_field_edges[i % short_field_edges.size()]);
             std::string expected;
             for (const int value : values) {
@@ -527,5 +541,276 @@ TEST(Write, RunsMatchTheCLibrary)
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// The shortcuts against the plain conversions, which define what a read
+// or a write gives: the same values, the same bytes left, on every pattern
+// the shortcuts treat apart.
+
+// Runs of digits of every length from every place in a word, each sign and
+// each byte that can end them, as in DigitsAcrossAWordMatchTheCLibrary.
+std::vector<std::string> digit_patterns()
+{
+    const std::string digits = "98765432109876543210987";
+    std::vector<std::string> patterns = chosen_inputs;
+    for (std::size_t length = 1; length <= digits.size(); ++length)
+        for (const std::string& sign : std::vector<std::string>{"", "-", "+"})
+            for (const std::string& ending :
+                 std::vector<std::string>{"", " ", "\n7", "x", "\xff", std::string(1, '\0'), "-1"})
+                for (std::size_t blanks = 0; blanks < 8; ++blanks)
+                    patterns.push_back(std::string(blanks, ' ') + sign + digits.substr(0, length) + ending);
+    return patterns;
+}
+
+TEST(ReadIntShortcut, GivesWhatThePlainReadGives)
+{
+    // The first read of an Input finds its buffer empty and takes the plain
+    // way; after a first number the pattern is in the buffer.
+    for (const auto& pattern : digit_patterns()) {
+        const std::string input = "0 " + pattern;
+        EXPECT_EQ(trace_with_text_io(input, "ddddc", plain_read_int), trace_with_text_io(input, "ddddc"))
+            << "input \"" << harness::escaped(input) << "\"";
+        for (std::size_t at = 1; at < input.size(); at += 3)
+            EXPECT_EQ(trace_with_text_io_in_pieces(cut(input, {at}), "ddc", plain_read_int),
+                      trace_with_text_io_in_pieces(cut(input, {at}), "ddc"))
+                << "input \"" << harness::escaped(input) << "\" cut at " << at;
+        if (HasFailure())
+            return;
+    }
+}
+
+// Numbers that end a full buffer, or that it cuts, at every place near its
+// end; and the longest reach of the 8-byte loads: a digit just before the
+// byte that ends the buffer, whose load takes the whole margin.
+TEST(ReadIntShortcut, GivesWhatThePlainReadGivesAtTheBufferEnd)
+{
+    const std::string number = "-12345678901234567890";
+    for (std::size_t before_end = 0; before_end <= number.size(); ++before_end) {
+        for (const std::string& rest : std::vector<std::string>{"", "9", " 5", "x"}) {
+            std::string input(text_io::input_buffer_size - before_end, ' ');
+            input += number.substr(0, before_end) + rest;
+            input.replace(0, 2, "1\n");
+            EXPECT_EQ(trace_with_text_io_from_file(input, "dddc", plain_read_int),
+                      trace_with_text_io_from_file(input, "dddc"))
+                << before_end << " bytes of " << number << " before the end, then \"" << rest << "\"";
+        }
+    }
+    // A first number, which the plain read takes as it fills the buffer,
+    // then the one that ends just before the last byte read.
+    for (std::size_t length = 1; length <= 18; ++length) {
+        std::string input(text_io::input_buffer_size - length - 1, ' ');
+        input[0] = '0';
+        input += std::string(length, '7') + " ";
+        EXPECT_EQ(trace_with_text_io_from_file(input, "ddd", plain_read_int),
+                  trace_with_text_io_from_file(input, "ddd"))
+            << length << " digits just before the last byte";
+    }
+}
+
+// The rule for numbers outside the int range, whatever the width of long:
+// clamped to the range of std::int64_t, then cut to the low 32 bits. At the
+// end of the input, in the middle, in pieces and past 18 digits alike.
+TEST(ReadIntRule, OutsideTheIntRangeClampedToSixtyFourBitsThenCut)
+{
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"4294967297", 1},
+        {"-4294967297", -1},
+        {"8589934592000000002", 2},
+        {"9223372036854775807", -1},
+        {"9223372036854775808", -1},
+        {"99999999999999999999", -1},
+        {"-9223372036854775808", 0},
+        {"-9223372036854775809", 0},
+        {"-99999999999999999999", 0},
+        {"0000000000000000000000000000004294967298", 2},
+        {"18446744073709551617", -1},
+    };
+    for (const auto& [number, value] : rows) {
+        // After a first number, so that the shortcut may take this one.
+        std::string expected = "d0 ";
+        note(expected, 'd', value);
+        const std::string input = "0 " + number;
+        for (const IntRead read : {read_int, plain_read_int}) {
+            EXPECT_EQ(trace_with_text_io(input, "dd", read), expected) << number << " at the end";
+            EXPECT_EQ(trace_with_text_io(input + "\n", "dd", read), expected) << number;
+            EXPECT_EQ(trace_with_text_io_in_pieces(cut(input, {input.size() / 2}), "dd", read), expected)
+                << number << " in two pieces";
+        }
+    }
+}
+
+TEST(WriteShortcut, GivesWhatThePlainWriteGives)
+{
+    std::vector<Written> items;
+    for (std::size_t shift = 0; shift < 24; ++shift) {
+        items.push_back({0, 0, std::string(text_io::output_buffer_size - 17 + shift, 'z')});
+        for (const int value : short_field_edges)
+            for (int width = 0; width <= 20; ++width)
+                items.push_back({value, width, value % 2 == 0 ? " " : ""});
+    }
+    EXPECT_TRUE(written_by_text_io(items, text_io::plain::write_int_padded) == written_by_text_io(items))
+        << "the bytes differ";
+}
+
+// A field and the byte after it written up to the last byte of the buffer,
+// from every place near its end: the widest field set at once ends there.
+TEST(WriteShortcut, RunsFillTheBufferToItsLastByte)
+{
+    for (std::size_t room = 1; room <= 20; ++room) {
+        for (const int width : {15, 16, 17}) {
+            const int fd = ::memfd_create("text_io_test", 0);
+            auto out = std::make_unique<text_io::Output>();
+            out->fd = fd;
+            const std::string filler(text_io::output_buffer_size - room, 'z');
+            text_io::write_text(*out, filler);
+            const std::vector<int> values = {-12345, 7};
+            text_io::write_ints(*out, values, width, '\n');
+            EXPECT_TRUE(text_io::flush(*out));
+            std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+            EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+            char fields[64];
+            std::snprintf(fields, sizeof fields, "%*d\n%*d\n", width, -12345, width, 7);
+            EXPECT_TRUE(filler + fields == bytes) << room << " bytes of room, width " << width;
+        }
+    }
+}
+
+// The same rule seen through the programs, which the suite also runs
+// built for other machines: genvalori's count and girandix's order, in the
+// middle of the input, at its end, past 18 digits and across a read block.
+struct ThroughAProgram {
+    const char* name;
+    std::string executable;
+    std::string answers;
+    bool from_a_file;  // standard input a file, read a block at a time
+    std::string console;
+    std::map<std::string, std::string> files;
+    int exit_status;
+};
+
+void PrintTo(const ThroughAProgram& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+// `answer` padded so that `number` starts 4 bytes before the end of the
+// first read block and goes on into the next.
+std::string across_a_block(const std::string& before, const std::string& number, const std::string& after)
+{
+    return before + std::string(text_io::input_buffer_size - 4 - before.size(), ' ') + number + after;
+}
+
+using namespace program_texts;
+const std::string pass_of_five =
+    order_prompt + "\nInserire elemento [0][0] :\n\nINPUT :\nA :\n    5 \n" + "\nTRASPOSTA di A:\n\n    5 \n";
+const std::string pass_of_zero =
+    order_prompt + "\nInserire elemento [0][0] :\n\nINPUT :\nA :\n    0 \n" + "\nTRASPOSTA di A:\n\n    0 \n";
+const std::string count_three = genvalori_prompt + generated("valori.txt");
+const std::string two_by_two = order_prompt +
+                               "\nInserire elemento [0][0] :\nInserire elemento [0][1] :\n"
+                               "\nInserire elemento [1][0] :\nInserire elemento [1][1] :\n"
+                               "\nINPUT :\nA :\n    1     2 \n    3     4 \n"
+                               "\nTRASPOSTA di A:\n\n    1     3 \n    2     4 \n";
+
+const std::vector<ThroughAProgram> program_rows = {
+    {"GenvaloriCountInTheMiddle",
+     "genvalori.x",
+     "4294967299\n",
+     false,
+     count_three,
+     {{"valori.txt", "0\n1\n2\n"}},
+     0},
+    {"GenvaloriCountAtTheEnd",
+     "genvalori.x",
+     "4294967299",
+     false,
+     count_three,
+     {{"valori.txt", "0\n1\n2\n"}},
+     0},
+    {"GenvaloriCountOfNineteenDigits",
+     "genvalori.x",
+     "8589934592000000003\n",
+     false,
+     count_three,
+     {{"valori.txt", "0\n1\n2\n"}},
+     0},
+    {"GenvaloriCountClampedAtTheEnd",
+     "genvalori.x",
+     "-99999999999999999999",
+     false,
+     count_three,
+     {{"valori.txt", ""}},
+     0},
+    {"GenvaloriCountAcrossAReadBlock",
+     "genvalori.x",
+     across_a_block("", "4294967299", "\n"),
+     true,
+     count_three,
+     {{"valori.txt", "0\n1\n2\n"}},
+     0},
+    {"GirandixOrderAtTheEnd", "girandix.x", "1 4294967297", false, menu + pass_of_zero + menu, {}, 0},
+    {"GirandixOrderOfNineteenDigits",
+     "girandix.x",
+     "1 8589934592000000002 1 2 3 4 0",
+     false,
+     menu + two_by_two + menu,
+     {},
+     0},
+    {"GirandixOrderClampedToTheLargest",
+     "girandix.x",
+     "1 99999999999999999999 5 0",
+     false,
+     menu + order_prompt + order_error,
+     {},
+     1},
+    {"GirandixOrderClampedAtTheEnd",
+     "girandix.x",
+     "1 99999999999999999999",
+     false,
+     menu + order_prompt + order_error,
+     {},
+     1},
+    {"GirandixOrderAcrossAReadBlock",
+     "girandix.x",
+     across_a_block("1", "4294967297", " 5 0"),
+     true,
+     menu + pass_of_five + menu,
+     {},
+     0},
+    {"GirandixOrderOfNineteenDigitsAcrossAReadBlock",
+     "girandix.x",
+     across_a_block("1", "8589934592000000001", " 5 0"),
+     true,
+     menu + pass_of_five + menu,
+     {},
+     0},
+};
+
+class ReadIntRuleThroughAProgram : public ::testing::TestWithParam<ThroughAProgram> {};
+
+TEST_P(ReadIntRuleThroughAProgram, GivesTheSameNumber)
+{
+    const ThroughAProgram& row = GetParam();
+    const harness::ScratchFolder answers_folder;
+    const std::string answers_path = (answers_folder.path / "risposte.txt").string();
+    std::FILE* file = std::fopen(answers_path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(row.answers.data(), 1, row.answers.size(), file);
+    std::fclose(file);
+    harness::Run how{.input = row.answers};
+    if (row.executable == "genvalori.x")
+        how.args = {"valori.txt"};
+    if (row.from_a_file)
+        how.input_path = answers_path;
+    const harness::Outcome result = harness::run(harness::program(row.executable), how);
+    EXPECT_BYTES(row.console, result.out);
+    EXPECT_TRUE(harness::same_files(row.files, result.files));
+    EXPECT_EQ(result.exit_status, row.exit_status);
+    EXPECT_BYTES("", result.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadIntRuleThroughAProgram, ::testing::ValuesIn(program_rows),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,17 +1,19 @@
 #include "text_io.hpp"
 
-#include <array>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace text_io {
 
 Output console_out{.fd = STDOUT_FILENO};
-Input console_in{.fd = STDIN_FILENO, .prompts = &console_out};
+Input console_in{.fd = STDIN_FILENO, .tie = &console_out};
 
 namespace {
 
@@ -30,19 +32,17 @@ void write_all(Output& out, const char* bytes, std::size_t count)
     }
 }
 
-// Makes at least one byte available, unless the input has ended. The
-// byte after the last one read is always a zero, which no number or white
-// space goes on through, so a scan needs no bounds check of its own.
+// Makes at least one byte available, unless the input has ended.
 bool fill(Input& in)
 {
     if (in.next < in.end)
         return true;
     if (in.at_end)
         return false;
-    if (in.prompts != nullptr)
-        flush(*in.prompts);
+    if (in.tie != nullptr)
+        flush(*in.tie);
     for (;;) {
-        const ssize_t got = ::read(in.fd, in.data, input_buffer_size);
+        const ssize_t got = ::read(in.fd, in.data.get(), input_buffer_size);
         if (got > 0) {
             in.next = 0;
             in.end = static_cast<std::size_t>(got);
@@ -58,42 +58,35 @@ bool fill(Input& in)
     }
 }
 
-// True when `count` more bytes fit in the buffer, after writing it out if
-// needed; false only for more bytes than the whole buffer holds.
-bool make_room(Output& out, std::size_t count)
+bool is_regular_file(int fd)
 {
-    if (count > sizeof out.data - out.used)
-        flush(out);
-    return count <= sizeof out.data - out.used;
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Leaves the offset of a file just past the last byte taken, as the C
+// library does at exit, so that the next program reading the same open
+// file finds the answers meant for it. A pipe or a terminal can't go back.
+void give_back_unread(Input& in)
+{
+    if (in.next == in.end || !is_regular_file(in.fd))
+        return;
+    ::lseek(in.fd, -static_cast<off_t>(in.end - in.next), SEEK_CUR);
+    in.next = in.end;
 }
 
 }  // namespace
 
 void write_text(Output& out, std::string_view text)
 {
-    if (make_room(out, text.size())) {
-        std::memcpy(out.data + out.used, text.data(), text.size());
-        out.used += text.size();
-    } else {
+    if (text.size() > output_buffer_size - out.used)
+        flush(out);
+    if (text.size() > output_buffer_size) {
         write_all(out, text.data(), text.size());  // too big to be worth copying
-    }
-}
-
-// More blanks than the inline case sets at once, or a buffer too full for
-// the field: blank by blank, then the digits as a text.
-void detail::write_int_padded_slowly(Output& out, int value, int width)
-{
-    if (width <= most_blanks && make_room(out, room_for_short_field)) {
-        write_int_padded(out, value, width);  // there is room now
         return;
     }
-    const std::size_t length = decimal_length(value);
-    for (std::size_t blanks = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-         blanks > 0; --blanks)
-        write_char(out, ' ');
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    write_text(out, std::string_view(digits, result.ptr));
+    std::memcpy(out.data + out.used, text.data(), text.size());
+    out.used += text.size();
 }
 
 bool flush(Output& out)
@@ -103,12 +96,38 @@ bool flush(Output& out)
     return !out.failed;
 }
 
+bool create_output(Output& out, const char* path)
+{
+    out.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return out.fd >= 0;
+}
+
 bool close_output(Output& out)
 {
     const bool written = flush(out);
     const bool closed = ::close(out.fd) == 0;
     out.fd = -1;
     return written && closed;
+}
+
+bool open_input(Input& in, const char* path)
+{
+    in.fd = ::open(path, O_RDONLY);
+    if (in.fd < 0)
+        return false;
+    // A folder opens for reading too, but it holds no text to read.
+    struct stat status {};
+    if (::fstat(in.fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close_input(in);
+        return false;
+    }
+    return true;
+}
+
+void close_input(Input& in)
+{
+    ::close(in.fd);
+    in.fd = -1;
 }
 
 int peek_byte(Input& in)
@@ -131,40 +150,56 @@ bool is_space(int byte)
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-bool detail::read_int_slowly(Input& in, int& value)
+bool plain::read_int(Input& in, int& value)
 {
-    while (fill(in) && is_space(static_cast<unsigned char>(in.data[in.next])))
-        ++in.next;
-    if (in.next < in.end && read_int_in_buffer(in, value))
-        return true;
-
+    while (is_space(peek_byte(in)))
+        read_byte(in);
     const bool negative = peek_byte(in) == '-';
     if (negative || peek_byte(in) == '+')
         read_byte(in);
-    if (!is_digit(static_cast<char>(peek_byte(in))))
+    if (!shortcut::is_digit(static_cast<char>(peek_byte(in))))
         return false;
 
-    // The C library converts the digits with strtol, which clamps at the
-    // range of long, and then stores the long into an int.
-    constexpr std::uint64_t long_limit = static_cast<std::uint64_t>(LONG_MAX);
+    // Every digit is taken; the magnitude stops growing once it is past the
+    // range of std::int64_t, which it is then clamped to.
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t past_range = most + 2;  // beyond both ends of the range
     std::uint64_t magnitude = 0;
-    bool beyond_long = false;
-    while (is_digit(static_cast<char>(peek_byte(in)))) {
-        const int digit = read_byte(in) - '0';
-        if (beyond_long)
-            continue;
-        if (magnitude > (long_limit + 1 - static_cast<std::uint64_t>(digit)) / 10)
-            beyond_long = true;  // stop before the magnitude could wrap
-        else
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit);
+    while (shortcut::is_digit(static_cast<char>(peek_byte(in)))) {
+        const auto digit = static_cast<std::uint64_t>(read_byte(in) - '0');
+        magnitude = magnitude <= (past_range - digit) / 10 ? magnitude * 10 + digit : past_range;
     }
-    long number = 0;
-    if (negative)
-        number = beyond_long || magnitude > long_limit ? LONG_MIN : -static_cast<long>(magnitude);
-    else
-        number = beyond_long || magnitude > long_limit ? LONG_MAX : static_cast<long>(magnitude);
-    value = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(number)));
+    if (magnitude > most + (negative ? 1 : 0))
+        magnitude = most + (negative ? 1 : 0);
+    const std::uint64_t number = negative ? 0 - magnitude : magnitude;
+    value = static_cast<int>(static_cast<std::uint32_t>(number));
     return true;
+}
+
+void plain::write_int_padded(Output& out, int value, int width)
+{
+    // The digits from the last one back, in a magnitude that -2^31 fits.
+    char digits[10];
+    std::size_t count = 0;
+    auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const int length = static_cast<int>(count) + (value < 0 ? 1 : 0);
+    for (int blanks = width - length; blanks > 0; --blanks)
+        write_char(out, ' ');
+    if (value < 0)
+        write_char(out, '-');
+    while (count > 0)
+        write_char(out, digits[--count]);
+}
+
+int finish(bool completed)
+{
+    give_back_unread(console_in);
+    const bool shown = close_output(console_out);
+    return completed && shown ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace text_io

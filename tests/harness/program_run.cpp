@@ -471,7 +471,7 @@ Outcome run(const std::string& executable, const Run& how)
         check_reachable(needed_by(how, executable, command, args.size(), folder.path));
     }
 
-    const bool writes_input = how.input && !how.input_path;
+    const bool writes_input = how.input && !how.input_path && !how.input_fd;
     Pipe in{};
     if (writes_input)
         in = how.reset_input ? make_resetting_connection() : make_pipe();
@@ -483,7 +483,9 @@ Outcome run(const std::string& executable, const Run& how)
     if (x.pid < 0)
         fail("fork");
     if (x.pid == 0) {
-        if (how.input_path) {
+        if (how.input_fd) {
+            ::dup2(*how.input_fd, STDIN_FILENO);
+        } else if (how.input_path) {
             const int fd = ::open(how.input_path->c_str(), O_RDONLY);
             if (fd < 0)
                 ::_exit(126);

@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     const bool late_prompt = argc > 1 && std::strcmp(argv[1], "--late-prompt") == 0;
     if (late_prompt)
-        console_in.prompts = nullptr;  // the prompt stays in the buffer while we wait
+        console_in.tie = nullptr;  // the prompt stays in the buffer while we wait
 
     write_text(console_out, "Quanti anni hai? ");
     int years = 0;
