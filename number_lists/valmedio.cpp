@@ -2,9 +2,11 @@
 // them in single precision and writes them, one a line, followed by their
 // mean, to a destination file. The source is read and closed before the
 // destination is opened, so both may be the same file.
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +44,9 @@ std::vector<int> prepara_valori(int numero_elementi)
     try {
         return std::vector<int>(static_cast<std::size_t>(numero_elementi));
     } catch (const std::bad_alloc&) {
-        text_io::fail("Errore: memoria insufficiente per ", numero_elementi, " valori.\n");
+    } catch (const std::length_error&) {  // more values than a vector may hold on this machine
     }
+    text_io::fail("Errore: memoria insufficiente per ", numero_elementi, " valori.\n");
 }
 
 // Returns how many values were read. The first text that is not a number
@@ -61,6 +64,12 @@ int leggi_valori(std::span<int> valori)
 void scrivi_copia(std::span<const int> valori, float media)
 {
     text_io::write_ints(copia, valori, 0, '\n');
+    // A NaN's sign is taken from the float itself: widened to double, it may
+    // lose it (RISC-V gives the NaN without a sign).
+    if (std::isnan(media)) {
+        write_text(copia, std::signbit(media) ? "Media = -nan\n" : "Media = nan\n");
+        return;
+    }
     char riga[80];  // the longest float in "%f" has 39 digits before the point
     const int lunghezza = std::snprintf(riga, sizeof riga, "Media = %f\n", static_cast<double>(media));
     write_text(copia, std::string_view(riga, static_cast<std::size_t>(lunghezza)));

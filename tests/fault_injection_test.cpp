@@ -5,6 +5,7 @@
 // the messages the programs give for it and with a status that tells the
 // truth.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,15 +121,18 @@ constexpr rlim_t small_address_space = 256u << 20;
 constexpr rlim_t girandix_address_space = rlim_t{220} << 20;
 
 // The record as anagrafica lays it out: two 21-byte texts, an int, a link.
+// The link is as wide as a pointer of the machine the program runs on,
+// which may not be this one's.
 struct persona_layout {
     char nome[21];
     char cognome[21];
     int eta;
-    std::unique_ptr<persona_layout> successivo;
+    persona_layout* successivo;
 };
+const std::size_t record_bytes = offsetof(persona_layout, successivo) + program_pointer_bytes();
 
 // Memory for no record, or for the first ones only.
-const std::string record_size = "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(persona_layout));
+const std::string record_size = "FAIL_MALLOC_SIZE=" + std::to_string(record_bytes);
 const std::vector<std::string> no_record_memory = failing_malloc({record_size});
 const std::vector<std::string> one_record_memory = failing_malloc({record_size, "FAIL_MALLOC_SPARE=1"});
 const std::vector<std::string> two_records_memory = failing_malloc({record_size, "FAIL_MALLOC_SPARE=2"});
@@ -195,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + "Errore: memoria insufficiente per 1000 valori.\n",
              .status = 1,
              .files = Files{}},
+        // A billion values: more than memory gives on a 64-bit machine, more
+        // than a vector may even hold on a 32-bit one. Either way the
+        // program's own message, also under an emulator.
+        Case{.name = "valmedio_billion_values",
+             .executable = "valmedio.x",
+             .how = {.args = {"valori.txt", "copia.txt"},
+                     .input = "1000000000\n",
+                     .files = three_values,
+                     .environment = failing_malloc({"FAIL_MALLOC_FROM=1000000000"})},
+             .out = valmedio_prompt + "Errore: memoria insufficiente per 1000000000 valori.\n",
+             .status = 1,
+             .files = three_values},
         Case{.name = "anagrafica_first_record",
              .executable = "anagrafica.x",
              .how = {.args = {"elenco.txt"},

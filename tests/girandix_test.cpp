@@ -447,8 +447,8 @@ TEST(GirandixRandom, EveryRunDrawsTheUnseededSequence)
     }
 }
 
-// Numbers beyond 64 bits read as "%d" reads them: clamped to the range of
-// long (never wrapped), then cut to 32 bits; every digit is taken, so the
+// Numbers beyond 64 bits read as "%d" reads them where long has 64 bits:
+// clamped to that range (never wrapped), then cut to 32 bits; every digit is taken, so the
 // next element reads the next number.
 TEST(GirandixReading, ElementsBeyondSixtyFourBits)
 {

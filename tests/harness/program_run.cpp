@@ -700,7 +700,22 @@ std::string escaped(std::string_view bytes)
 
 bool through_emulator()
 {
-    return !launcher.empty();
+    // From the words as compiled in, not from `launcher`: tests ask this
+    // while their own globals are set up, maybe before `launcher` is.
+    return std::string_view(PROGRAM_LAUNCHER).find_first_not_of(' ') != std::string_view::npos;
+}
+
+std::size_t program_pointer_bytes()
+{
+    if (!through_emulator())
+        return sizeof(void*);
+    // Byte 4 of an ELF header: 1 for a 32-bit program, 2 for a 64-bit one.
+    // The cross build is made before the tests, so the program is there.
+    std::ifstream file(program("sillabix.x"), std::ios::binary);
+    char header[5] = {};
+    if (!file.read(header, sizeof header) || std::string_view(header, 4) != "\x7f" "ELF")
+        throw std::runtime_error("sillabix.x is not an ELF program");
+    return header[4] == 1 ? 4 : 8;
 }
 
 ::testing::AssertionResult same_files(const std::map<std::string, std::string>& expected,

@@ -137,6 +137,10 @@ bool running_as_root();
 // mappings count against any memory limit or peak a test would look at.
 bool through_emulator();
 
+// The width in bytes (4 or 8) of a pointer on the machine the programs are
+// built for, read from the class in the header of one of them.
+std::size_t program_pointer_bytes();
+
 // AddressSanitizer reserves far more address space than any limit a test
 // would set, so tests that limit it skip themselves in that build.
 // GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.
