@@ -713,9 +713,7 @@ std::size_t program_pointer_bytes()
     // The cross build is made before the tests, so the program is there.
     std::ifstream file(program("sillabix.x"), std::ios::binary);
     char header[5] = {};
-    if (!file.read(header, sizeof header) || std::string_view(header, 4) !=
-                                                 "\x7f"
-                                                 "ELF")
+    if (!file.read(header, sizeof header) || std::string_view(header, 4) != "\177ELF")
         throw std::runtime_error("sillabix.x is not an ELF program");
     return header[4] == 1 ? 4 : 8;
 }
