@@ -39,13 +39,17 @@ struct matrice_tenuta {
 constexpr std::string_view errore_lettura = "Errore nella lettura dell'input.\n";
 
 // A number from the console. Once a write to the console has failed,
-// nothing more can be shown: the run stops before it reads again. An exit
+// nothing more can be shown: the run stops before it reads again, also when
+// the failed write is the one made just before the read would wait. An exit
 // with status 1 releases nothing: the end of the process gives it back.
 bool leggi_numero(int& numero)
 {
     if (console_out.failed)
         text_io::fail();
-    return text_io::read_int(console_in, numero);
+    const bool letto = text_io::read_int(console_in, numero);
+    if (!letto && console_out.failed)
+        text_io::fail();
+    return letto;
 }
 
 // Writes the menu and reads the option. True for 1 and 2; any other
@@ -203,6 +207,7 @@ void rilascia(matrice_tenuta& tenuta)
 
 int main()
 {
+    console_in.ends_when_tie_fails = true;  // girandix writes no file: a lost console loses everything
     matrice_tenuta tenuta;
     // R, the range of the random values: kept from one generate pass to
     // the next; 0 until one is read.

@@ -559,6 +559,17 @@ TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
     EXPECT_BYTES("", result.err);
 }
 
+// With no answer typed, the menu's own write is the one that fails, just
+// before the wait for the option: the run ends there instead of waiting.
+TEST(GirandixLostConsole, FullStandardOutputBeforeTheFirstAnswerEndsTheRun)
+{
+    const Outcome result =
+        run(program("girandix.x"), {.keep_input_open = true, .output_path = "/dev/full", .timeout = 10s});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES("", result.err);
+}
+
 // The harness ignores SIGPIPE in the test process, and an ignored signal
 // stays ignored in the child through fork and exec: a write to the pipe
 // whose reader has gone fails with EPIPE instead of killing the program.

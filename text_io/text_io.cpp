@@ -39,8 +39,12 @@ bool fill(Input& in)
         return true;
     if (in.at_end)
         return false;
-    if (in.tie != nullptr)
-        flush(*in.tie);
+    // Where nobody can see the prompts any more, waiting for their answers
+    // would be waiting for nothing.
+    if (in.tie != nullptr && !flush(*in.tie) && in.ends_when_tie_fails) {
+        in.at_end = true;
+        return false;
+    }
     for (;;) {
         const ssize_t got = ::read(in.fd, in.data.get(), input_buffer_size);
         if (got > 0) {
