@@ -640,11 +640,6 @@ struct HangUpCase {
     std::string expected;
 };
 
-void PrintTo(const HangUpCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GirandixHangUp : public ::testing::TestWithParam<HangUpCase> {};
 
 // A terminal that hangs up while the program waits on it: its read fails
@@ -693,6 +688,6 @@ TEST_P(GirandixHangUp, IsAReadError)
 INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,
                          ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
                                            HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error}),
-                         [](const auto& info) { return info.param.name; });
+                         row_name);
 
 }  // namespace

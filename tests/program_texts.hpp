@@ -2,8 +2,11 @@
 // the builders of the texts and files they are given and leave.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "text_io.hpp"
 
 namespace program_texts {
 
@@ -14,6 +17,15 @@ inline std::string repeated(const std::string& text, int times)
     for (int i = 0; i < times; ++i)
         bytes += text;
     return bytes;
+}
+
+// `before`, blanks, then `after` starting `into_the_block` bytes before the
+// end of the programs' first read block, so that it goes on into the next
+// one (standard input a file, which is read a whole block at a time).
+inline std::string across_a_read_block(const std::string& before, std::size_t into_the_block,
+                                       const std::string& after)
+{
+    return before + std::string(text_io::input_buffer_size - into_the_block - before.size(), ' ') + after;
 }
 
 // girandix.x

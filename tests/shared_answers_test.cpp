@@ -10,99 +10,85 @@
 
 #include "program_run.hpp"
 #include "program_texts.hpp"
-#include "text_io.hpp"
+#include "table.hpp"
 
 namespace {
 
 using namespace harness;
 using namespace program_texts;
 
-struct Step {
+// One program of the sequence, and what it must show and how it must end.
+struct Turn {
     std::string executable;
     std::vector<std::string> args;
     std::string console;
     int exit_status;
 };
 
-struct Case {
+struct Sequence {
     const char* name;
-    std::string answers;  // the file given as standard input to every step
-    std::vector<Step> steps;
-    std::map<std::string, std::string> files;  // left in the working folder
+    std::string answers;  // the file given as standard input to every turn
+    std::vector<Turn> turns;
+    Files files;  // left in the working folder
 };
 
-void PrintTo(const Case& c, std::ostream* os)
+// The second answers start 2 bytes before the end of the first read block,
+// so that the first program reads part of them.
+std::string split_by_a_read_block(const std::string& first, const std::string& second)
 {
-    *os << c.name;
+    return across_a_read_block(first, 2, second);
 }
 
-// `first`, then blanks up to where `second` starts 2 bytes before the end
-// of the first read block, so that the first program reads part of it.
-std::string across_a_read_block(const std::string& first, const std::string& second)
-{
-    return first + std::string(text_io::input_buffer_size - 2 - first.size(), ' ') + second;
-}
-
-std::string lines_up_to(int count)
-{
-    std::string lines;
-    for (int k = 0; k < count; ++k)
-        lines += std::to_string(k) + "\n";
-    return lines;
-}
-
-const std::string luca_list =
-    "Elenco dei record memorizzati \n*******************\n"
-    "nome = Luca\ncognome = Neri\neta' = 41\n*******************\n";
+const std::string luca_list = record_list({{"Luca", "Neri", 41}});
 const std::string seven_pass = order_prompt + "\nInserire elemento [0][0] :\n" + "\nINPUT :\nA :\n    7 \n" +
                                "\nTRASPOSTA di A:\n\n    7 \n";
 
-const Step genvalori_step{"genvalori.x", {"valori.txt"}, genvalori_prompt + generated("valori.txt"), 0};
-const Step valmedio_step{
+const Turn genvalori_turn{"genvalori.x", {"valori.txt"}, genvalori_prompt + generated("valori.txt"), 0};
+const Turn valmedio_turn{
     "valmedio.x", {"valori.txt", "media.txt"}, valmedio_prompt + averaged("media.txt"), 0};
-const Step anagrafica_step{"anagrafica.x",
+const Turn anagrafica_turn{"anagrafica.x",
                            {"elenco.txt"},
                            record_prompts + question + "Elenco dei record memorizzato nel file elenco.txt \n",
                            0};
-const Step girandix_seven_step{"girandix.x", {}, menu + seven_pass + menu, 0};
-const Step girandix_order_error_step{"girandix.x", {}, menu + order_prompt + order_error, 1};
+const Turn girandix_seven_turn{"girandix.x", {}, menu + seven_pass + menu, 0};
+const Turn girandix_order_error_turn{"girandix.x", {}, menu + order_prompt + order_error, 1};
 
-const std::vector<Case> cases = {
+const std::vector<Sequence> sequences = {
     {"GenvaloriThenValmedio",
      "3\n3\n",
-     {genvalori_step, valmedio_step},
+     {genvalori_turn, valmedio_turn},
      {{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
     {"AnagraficaThenGirandix",
      "Luca\nNeri\n41\nn\n1 1 7 0\n",
-     {anagrafica_step, girandix_seven_step},
+     {anagrafica_turn, girandix_seven_turn},
      {{"elenco.txt", luca_list}}},
     {"AfterGirandixsOrderError",
      "1 0\n3\n",
-     {girandix_order_error_step, genvalori_step},
+     {girandix_order_error_turn, genvalori_turn},
      {{"valori.txt", "0\n1\n2\n"}}},
     {"AfterGirandixsOrderErrorAnagrafica",
      "2 -4 Luca Neri 41 n",
-     {girandix_order_error_step, anagrafica_step},
+     {girandix_order_error_turn, anagrafica_turn},
      {{"elenco.txt", luca_list}}},
     {"GenvaloriThenValmedioAcrossAReadBlock",
-     across_a_read_block("1000", "1000\n"),
-     {genvalori_step, valmedio_step},
-     {{"valori.txt", lines_up_to(1000)}, {"media.txt", lines_up_to(1000) + "Media = 499.500000\n"}}},
+     split_by_a_read_block("1000", "1000\n"),
+     {genvalori_turn, valmedio_turn},
+     {{"valori.txt", number_list(1000)}, {"media.txt", number_list(1000) + "Media = 499.500000\n"}}},
     {"AnagraficaThenGirandixAcrossAReadBlock",
-     across_a_read_block("Luca\nNeri\n41\nn", "1 1 7 0\n"),
-     {anagrafica_step, girandix_seven_step},
+     split_by_a_read_block("Luca\nNeri\n41\nn", "1 1 7 0\n"),
+     {anagrafica_turn, girandix_seven_turn},
      {{"elenco.txt", luca_list}}},
     {"AfterGirandixsOrderErrorAcrossAReadBlock",
-     across_a_read_block("1 0", "1000\n"),
-     {girandix_order_error_step, genvalori_step},
-     {{"valori.txt", lines_up_to(1000)}}},
+     split_by_a_read_block("1 0", "1000\n"),
+     {girandix_order_error_turn, genvalori_turn},
+     {{"valori.txt", number_list(1000)}}},
 };
 
-class SharedAnswers : public ::testing::TestWithParam<Case> {};
+class SharedAnswers : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
 {
-    const Case& c = GetParam();
+    const Sequence& c = GetParam();
     const ScratchFolder answers_folder;
     const std::string answers_path = (answers_folder.path / "risposte.txt").string();
     {
@@ -115,7 +101,7 @@ TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
     ASSERT_GE(shared, 0);
     const ScratchFolder work;
     Outcome last;
-    for (const Step& step : c.steps) {
+    for (const Turn& step : c.turns) {
         last = run(program(step.executable), {.args = step.args, .input_fd = shared, .folder = work.path});
         EXPECT_BYTES(step.console, last.out) << step.executable;
         EXPECT_EQ(last.exit_status, step.exit_status) << step.executable;
@@ -125,7 +111,6 @@ TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
     EXPECT_TRUE(same_files(c.files, last.files));
 }
 
-INSTANTIATE_TEST_SUITE_P(InTurn, SharedAnswers, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(InTurn, SharedAnswers, ::testing::ValuesIn(sequences), row_name);
 
 }  // namespace

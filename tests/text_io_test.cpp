@@ -18,6 +18,7 @@
 
 #include "program_run.hpp"
 #include "program_texts.hpp"
+#include "table.hpp"
 #include "text_io.hpp"
 
 namespace {
@@ -679,29 +680,22 @@ TEST(WriteShortcut, RunsFillTheBufferToItsLastByte)
 // The same rule seen through the programs, which the suite also runs
 // built for other machines: genvalori's count and girandix's order, in the
 // middle of the input, at its end, past 18 digits and across a read block.
-struct ThroughAProgram {
-    const char* name;
-    std::string executable;
-    std::string answers;
-    bool from_a_file;  // standard input a file, read a block at a time
-    std::string console;
-    std::map<std::string, std::string> files;
-    int exit_status;
-};
-
-void PrintTo(const ThroughAProgram& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-// `answer` padded so that `number` starts 4 bytes before the end of the
-// first read block and goes on into the next.
-std::string across_a_block(const std::string& before, const std::string& number, const std::string& after)
-{
-    return before + std::string(text_io::input_buffer_size - 4 - before.size(), ' ') + number + after;
-}
-
 using namespace program_texts;
+using harness::Case;
+using harness::Files;
+
+// Standard input a file, which the programs read a whole block at a time,
+// where a pipe gives what it happens to hold.
+harness::Run answers_across_a_block(std::vector<std::string> args, const std::string& answers)
+{
+    return {.args = std::move(args), .input_path = "risposte.txt", .files = {{"risposte.txt", answers}}};
+}
+
+// Each number starts 4 bytes before the end of the first block.
+const std::string genvalori_block = across_a_read_block("", 4, "4294967299\n");
+const std::string girandix_block = across_a_read_block("1", 4, "4294967297 5 0");
+const std::string girandix_long_block = across_a_read_block("1", 4, "8589934592000000001 5 0");
+
 const std::string pass_of_five =
     order_prompt + "\nInserire elemento [0][0] :\n\nINPUT :\nA :\n    5 \n" + "\nTRASPOSTA di A:\n\n    5 \n";
 const std::string pass_of_zero =
@@ -712,105 +706,77 @@ const std::string two_by_two = order_prompt +
                                "\nInserire elemento [1][0] :\nInserire elemento [1][1] :\n"
                                "\nINPUT :\nA :\n    1     2 \n    3     4 \n"
                                "\nTRASPOSTA di A:\n\n    1     3 \n    2     4 \n";
+const Files three_values = {{"valori.txt", "0\n1\n2\n"}};
 
-const std::vector<ThroughAProgram> program_rows = {
-    {"GenvaloriCountInTheMiddle",
-     "genvalori.x",
-     "4294967299\n",
-     false,
-     count_three,
-     {{"valori.txt", "0\n1\n2\n"}},
-     0},
-    {"GenvaloriCountAtTheEnd",
-     "genvalori.x",
-     "4294967299",
-     false,
-     count_three,
-     {{"valori.txt", "0\n1\n2\n"}},
-     0},
-    {"GenvaloriCountOfNineteenDigits",
-     "genvalori.x",
-     "8589934592000000003\n",
-     false,
-     count_three,
-     {{"valori.txt", "0\n1\n2\n"}},
-     0},
-    {"GenvaloriCountClampedAtTheEnd",
-     "genvalori.x",
-     "-99999999999999999999",
-     false,
-     count_three,
-     {{"valori.txt", ""}},
-     0},
-    {"GenvaloriCountAcrossAReadBlock",
-     "genvalori.x",
-     across_a_block("", "4294967299", "\n"),
-     true,
-     count_three,
-     {{"valori.txt", "0\n1\n2\n"}},
-     0},
-    {"GirandixOrderAtTheEnd", "girandix.x", "1 4294967297", false, menu + pass_of_zero + menu, {}, 0},
-    {"GirandixOrderOfNineteenDigits",
-     "girandix.x",
-     "1 8589934592000000002 1 2 3 4 0",
-     false,
-     menu + two_by_two + menu,
-     {},
-     0},
-    {"GirandixOrderClampedToTheLargest",
-     "girandix.x",
-     "1 99999999999999999999 5 0",
-     false,
-     menu + order_prompt + order_error,
-     {},
-     1},
-    {"GirandixOrderClampedAtTheEnd",
-     "girandix.x",
-     "1 99999999999999999999",
-     false,
-     menu + order_prompt + order_error,
-     {},
-     1},
-    {"GirandixOrderAcrossAReadBlock",
-     "girandix.x",
-     across_a_block("1", "4294967297", " 5 0"),
-     true,
-     menu + pass_of_five + menu,
-     {},
-     0},
-    {"GirandixOrderOfNineteenDigitsAcrossAReadBlock",
-     "girandix.x",
-     across_a_block("1", "8589934592000000001", " 5 0"),
-     true,
-     menu + pass_of_five + menu,
-     {},
-     0},
+const std::vector<Case> program_rows = {
+    {.name = "GenvaloriCountInTheMiddle",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "4294967299\n"},
+     .out = count_three,
+     .files = three_values},
+    {.name = "GenvaloriCountAtTheEnd",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "4294967299"},
+     .out = count_three,
+     .files = three_values},
+    {.name = "GenvaloriCountOfNineteenDigits",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "8589934592000000003\n"},
+     .out = count_three,
+     .files = three_values},
+    {.name = "GenvaloriCountClampedAtTheEnd",
+     .executable = "genvalori.x",
+     .how = {.args = {"valori.txt"}, .input = "-99999999999999999999"},
+     .out = count_three,
+     .files = Files{{"valori.txt", ""}}},
+    {.name = "GenvaloriCountAcrossAReadBlock",
+     .executable = "genvalori.x",
+     .how = answers_across_a_block({"valori.txt"}, genvalori_block),
+     .out = count_three,
+     .files = Files{{"risposte.txt", genvalori_block}, {"valori.txt", "0\n1\n2\n"}}},
+    {.name = "GirandixOrderAtTheEnd",
+     .executable = "girandix.x",
+     .how = {.input = "1 4294967297"},
+     .out = menu + pass_of_zero + menu,
+     .files = Files{}},
+    {.name = "GirandixOrderOfNineteenDigits",
+     .executable = "girandix.x",
+     .how = {.input = "1 8589934592000000002 1 2 3 4 0"},
+     .out = menu + two_by_two + menu,
+     .files = Files{}},
+    {.name = "GirandixOrderClampedToTheLargest",
+     .executable = "girandix.x",
+     .how = {.input = "1 99999999999999999999 5 0"},
+     .out = menu + order_prompt + order_error,
+     .status = 1,
+     .files = Files{}},
+    {.name = "GirandixOrderClampedAtTheEnd",
+     .executable = "girandix.x",
+     .how = {.input = "1 99999999999999999999"},
+     .out = menu + order_prompt + order_error,
+     .status = 1,
+     .files = Files{}},
+    {.name = "GirandixOrderAcrossAReadBlock",
+     .executable = "girandix.x",
+     .how = answers_across_a_block({}, girandix_block),
+     .out = menu + pass_of_five + menu,
+     .files = Files{{"risposte.txt", girandix_block}}},
+    {.name = "GirandixOrderOfNineteenDigitsAcrossAReadBlock",
+     .executable = "girandix.x",
+     .how = answers_across_a_block({}, girandix_long_block),
+     .out = menu + pass_of_five + menu,
+     .files = Files{{"risposte.txt", girandix_long_block}}},
 };
 
-class ReadIntRuleThroughAProgram : public ::testing::TestWithParam<ThroughAProgram> {};
+class ReadIntRuleThroughAProgram : public harness::Table {};
 
 TEST_P(ReadIntRuleThroughAProgram, GivesTheSameNumber)
 {
-    const ThroughAProgram& row = GetParam();
-    const harness::ScratchFolder answers_folder;
-    const std::string answers_path = (answers_folder.path / "risposte.txt").string();
-    std::FILE* file = std::fopen(answers_path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(row.answers.data(), 1, row.answers.size(), file);
-    std::fclose(file);
-    harness::Run how{.input = row.answers};
-    if (row.executable == "genvalori.x")
-        how.args = {"valori.txt"};
-    if (row.from_a_file)
-        how.input_path = answers_path;
-    const harness::Outcome result = harness::run(harness::program(row.executable), how);
-    EXPECT_BYTES(row.console, result.out);
-    EXPECT_TRUE(harness::same_files(row.files, result.files));
-    EXPECT_EQ(result.exit_status, row.exit_status);
-    EXPECT_BYTES("", result.err);
+    const Case& row = GetParam();
+    harness::expect_as_the_row_says(row, harness::run(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadIntRuleThroughAProgram, ::testing::ValuesIn(program_rows),
-                         [](const auto& info) { return info.param.name; });
+                         harness::row_name);
 
 }  // namespace

@@ -215,7 +215,7 @@ std::vector<Access> needed_by(const Run& how, const std::string& executable,
     for (const auto& [name, bytes] : how.files)
         needed.push_back({folder / name, R_OK});
     if (how.input_path)
-        needed.push_back({*how.input_path, R_OK});
+        needed.push_back({folder / *how.input_path, R_OK});
     return needed;
 }
 
@@ -486,7 +486,7 @@ Outcome run(const std::string& executable, const Run& how)
         if (how.input_fd) {
             ::dup2(*how.input_fd, STDIN_FILENO);
         } else if (how.input_path) {
-            const int fd = ::open(how.input_path->c_str(), O_RDONLY);
+            const int fd = ::open((folder.path / *how.input_path).c_str(), O_RDONLY);
             if (fd < 0)
                 ::_exit(126);
             ::dup2(fd, STDIN_FILENO);

@@ -42,12 +42,13 @@ struct ScratchFolder {
 
 // A run of one program with all of its input given up front.
 struct Run {
-    std::vector<std::string> args{};          // after the program name
-    std::optional<std::string> input = "";    // standard input; nullopt: closed
-    std::optional<std::string> input_path{};  // standard input from this path, not `input`
-    std::optional<int> input_fd{};            // standard input: this open file, as in `{ a; b; } < file`
-    bool keep_input_open = false;             // the pipe stays open until the program ends
-    bool reset_input = false;                 // a connection, not a pipe: once `input` is read, a read fails
+    std::vector<std::string> args{};        // after the program name
+    std::optional<std::string> input = "";  // standard input; nullopt: closed
+    std::optional<std::string>
+        input_path{};               // standard input from this path (in the working folder if relative)
+    std::optional<int> input_fd{};  // standard input: this open file, as in `{ a; b; } < file`
+    bool keep_input_open = false;   // the pipe stays open until the program ends
+    bool reset_input = false;       // a connection, not a pipe: once `input` is read, a read fails
     std::map<std::string, std::string> files{};   // created in the working folder first
     std::filesystem::path folder{};               // empty: a fresh folder, removed afterwards
     std::optional<std::string> output_path{};     // standard output to this file, not a pipe
