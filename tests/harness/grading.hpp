@@ -1,0 +1,69 @@
+// What a grader needs of the harness: where the programs under test are,
+// and a record of every check the black-box cases make, so that a report
+// can be built from the checks themselves rather than from failure texts.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness::grading {
+
+// --- The programs under test ---------------------------------------------
+
+// How each program is started, by its name ("girandix.x"): the words of a
+// command, the first an executable. Relative words are taken relative to
+// `folder`, since every case runs in a scratch folder of its own.
+struct ProgramsUnderTest {
+    std::filesystem::path folder;
+    std::map<std::string, std::vector<std::string>> commands;
+};
+
+// Points every later run at these programs. Without a call, the programs
+// of the build tree are run, as ctest does.
+void use_programs(const ProgramsUnderTest& programs);
+
+// What a case may assume of a program: the preload, valgrind and
+// address-space cases need a dynamically linked native executable.
+enum class ProgramKind { dynamic_native, static_native, command, missing };
+ProgramKind program_kind(const std::string& name);
+
+// --- The record of each check --------------------------------------------
+
+// What one run was given: enough to show it and to repeat it by hand.
+struct Given {
+    std::string program;                       // "valmedio.x"
+    std::vector<std::string> args;             // after the program name
+    std::optional<std::string> input;          // standard input's bytes, when it is a pipe of bytes
+    std::string input_note;                    // otherwise what it is: "closed", "a terminal", ...
+    std::map<std::string, std::string> files;  // created in the working folder first
+    std::vector<std::string> environment;      // extra NAME=value entries
+    std::vector<std::string> conditions;       // anything else that shapes the run, in words
+};
+
+// Where a run stood when it was stopped for taking too long.
+enum class Stopped { no, waiting_for_input, busy, asleep };
+
+// One comparison a black-box case made.
+struct Check {
+    std::string test;        // GoogleTest's full name of the case
+    std::string choice;      // key of the README choice the check pins; empty: required
+    std::string label;       // "standard output", "file copia.txt", "screen", "exit status", ...
+    bool bytes = true;       // expected and actual are bytes as written; false: short texts
+    std::string expected;
+    std::string actual;
+    bool passed = false;
+    std::string note;        // why the expected value is what it is, where the case knows
+    std::optional<Given> given;  // the run the check looked at
+    Stopped stopped = Stopped::no;
+    int signal = 0;          // the signal that ended the run, or 0
+};
+
+// Receives every check as it is made; by default none does.
+using Recorder = std::function<void(const Check&)>;
+void set_recorder(Recorder recorder);
+
+}  // namespace harness::grading
