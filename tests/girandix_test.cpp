@@ -270,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     .out = menu + hand_pass(1, "   12 \n", "   12 \n") + menu}),
     row_name);
 
-// Every wait met from the buffer, and the console lost only at its final
-// close (a disk that fills up at the last moment): only the normal ending
-// can see it.
+// The console lost only at its final close, as a disk that fills up at the
+// last moment loses it: every write went through, so no read can see it,
+// and only the normal ending can.
 INSTANTIATE_TEST_SUITE_P(ConsoleCloseFails, GirandixFault,
                          ::testing::Values(harness::Case{
                              .name = "girandix",

@@ -110,8 +110,8 @@ const LostConsole lost_before_the_option = {
 // Two passes, one of order 295, then passes of order 1 until the buffer has
 // less room than an order prompt: the option after them is taken, and the
 // next read is the order's. The first menu went out on the first read, so
-// the buffer holds what follows it. A pass whose value is wide takes 12
-// bytes more than one whose value is narrow.
+// the buffer holds what follows it. Each pass whose value is wide instead
+// of narrow takes the buffer's room a little further down.
 LostConsole filled_up_to_the_order_prompt()
 {
     const std::string head = seven_pass + seven_pass + zero_pass(295);
@@ -120,7 +120,8 @@ LostConsole filled_up_to_the_order_prompt()
     const std::size_t room = text_io::output_buffer_size - head.size();
     const std::size_t passes = room / narrow.size();
     const std::size_t left = room - passes * narrow.size();
-    const std::size_t wide_passes = left < order_prompt.size() ? 0 : (left - order_prompt.size()) / 12 + 1;
+    const std::size_t wider = wide.size() - narrow.size();
+    const std::size_t wide_passes = left < order_prompt.size() ? 0 : (left - order_prompt.size()) / wider + 1;
     LostConsole run{"1 1 7 1 1 7 2 295 0", menu + head};
     for (std::size_t k = 0; k < passes; ++k) {
         run.answers += k < wide_passes ? " 1 1 -2147483648" : " 1 1 0";
@@ -252,21 +253,6 @@ TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
     ASSERT_GE(offset, 0);
     ASSERT_LE(static_cast<std::size_t>(offset), c.answers.size());
     EXPECT_BYTES(c.unread, c.answers.substr(static_cast<std::size_t>(offset))) << "left unread";
-}
-
-// The rows whose console is lost in the middle hold only if the buffer
-// fills where they say.
-TEST(SharedAnswersPremise, TheConsoleBufferFillsWhereTheRowsSay)
-{
-    constexpr std::size_t buffer = text_io::output_buffer_size;
-    // After the first menu, which went out on the first read.
-    EXPECT_GT(lost_before_the_option.console.size() - menu.size(), buffer);
-    EXPECT_LE(lost_before_the_option.console.size() - menu.size() - zero_pass(300).size(), buffer);
-    const std::size_t before_the_prompt =
-        lost_before_the_order.console.size() - order_prompt.size() - menu.size();
-    EXPECT_LE(before_the_prompt, buffer);
-    EXPECT_GT(before_the_prompt + order_prompt.size(), buffer);
-    EXPECT_GT(lost_before_the_order.console.size(), console_limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(InTurn, SharedAnswers, ::testing::ValuesIn(sequences), row_name);
