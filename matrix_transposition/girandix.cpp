@@ -39,17 +39,16 @@ struct matrice_tenuta {
 constexpr std::string_view errore_lettura = "Errore nella lettura dell'input.\n";
 
 // A number from the console. Once a write to the console has failed,
-// nothing more can be shown: the run stops before it reads again, also when
-// the failed write is the one made just before the read would wait. An exit
-// with status 1 releases nothing: the end of the process gives it back.
+// nothing more can be shown: the run stops before it reads again. When the
+// failed write is the one made just before the read would wait, the read
+// meets the end of input instead (ends_when_tie_fails), and the run goes on
+// as at the end of input, at most to the next read. An exit with status 1
+// releases nothing: the end of the process gives it back.
 bool leggi_numero(int& numero)
 {
     if (console_out.failed)
         text_io::fail();
-    const bool letto = text_io::read_int(console_in, numero);
-    if (!letto && console_out.failed)
-        text_io::fail();
-    return letto;
+    return text_io::read_int(console_in, numero);
 }
 
 // Writes the menu and reads the option. True for 1 and 2; any other

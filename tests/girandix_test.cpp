@@ -270,6 +270,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     .out = menu + hand_pass(1, "   12 \n", "   12 \n") + menu}),
     row_name);
 
+// The console lost only at its final close, as a disk that fills up at the
+// last moment loses it: every write went through, so no read can see it,
+// and only the normal ending can.
+INSTANTIATE_TEST_SUITE_P(ConsoleCloseFails, GirandixFault,
+                         ::testing::Values(harness::Case{
+                             .name = "girandix",
+                             .executable = "girandix.x",
+                             .how = {.input = "1 1 5 0\n", .environment = faults({"FAULT_CLOSE_FD=1"})},
+                             .out = menu + hand_pass(1, "    5 \n", "    5 \n") + menu,
+                             .status = 1,
+                             .files = Files{}}),
+                         row_name);
+
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, GirandixFault,
                          ::testing::ValuesIn(with_failing_output({{.name = "girandix",
                                                                    .executable = "girandix.x",

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gtest/gtest-spi.h>
 #include <unistd.h>
 
 #include "program_run.hpp"
@@ -159,6 +160,15 @@ TEST(ProgramRun, UnprivilegedRunInAClosedFolderIsRefused)
     } catch (const std::runtime_error& refusal) {
         EXPECT_NE(std::string(refusal.what()).find(inside.string()), std::string::npos) << refusal.what();
     }
+}
+
+// A fault asked for that the program never meets would leave a test that
+// cannot fail for its reason: the run fails it instead.
+TEST(ProgramRun, AFaultNeverInjectedFailsTheTest)
+{
+    // The helper writes no file: descriptor 5 is never open for writing.
+    const harness::Run how{.input = "7 Bruno", .environment = faults({"FAULT_CLOSE_FD=5"})};
+    EXPECT_NONFATAL_FAILURE(run(helper, how), "injected no failed closes of descriptor 5");
 }
 
 TEST(SameBytes, ShowsWhereAndHow)

@@ -16,7 +16,8 @@ const std::string zero_rows = repeated(repeated("    0 ", 100) + "\n", 100);
 
 constexpr int records = 2000;
 
-const std::vector<Case> cases = {
+// The programs that read, standard input or a file.
+const std::vector<Case> reading = {
     {.name = "Girandix",
      .executable = "girandix.x",
      .how = {.input = "2 100 0 0"},
@@ -48,10 +49,17 @@ const std::vector<Case> cases = {
      .out = valmedio_prompt + averaged("media.txt"),
      .files = Files{{"valori.txt", number_list(5794)},
                     {"media.txt", number_list(5794) + "Media = 2896.499756\n"}}},
-    {.name = "Sillabix", .executable = "sillabix.x", .out = demonstration, .files = Files{}},
 };
 
+std::vector<Case> every_program()
+{
+    std::vector<Case> rows = reading;
+    rows.push_back({.name = "Sillabix", .executable = "sillabix.x", .out = demonstration, .files = Files{}});
+    return rows;
+}
+
 class ShortWrites : public ::testing::TestWithParam<Case> {};
+class InterruptedReads : public ::testing::TestWithParam<Case> {};
 
 void expect_every_byte(Case row, const std::vector<std::string>& environment)
 {
@@ -66,11 +74,12 @@ TEST_P(ShortWrites, EveryByteArrivesOnceAndInOrder)
 }
 
 // A read that a signal interrupts has failed at nothing: no byte is lost.
-TEST_P(ShortWrites, ReadsInterruptedLoseNothing)
+TEST_P(InterruptedReads, LoseNothing)
 {
     expect_every_byte(GetParam(), faults({"FAULT_INTERRUPTED_READS=1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShortWrites, ::testing::ValuesIn(cases), row_name);
+INSTANTIATE_TEST_SUITE_P(Programs, ShortWrites, ::testing::ValuesIn(every_program()), row_name);
+INSTANTIATE_TEST_SUITE_P(Programs, InterruptedReads, ::testing::ValuesIn(reading), row_name);
 
 }  // namespace

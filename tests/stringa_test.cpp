@@ -198,27 +198,34 @@ TEST_P(StringaRefused, WritesOnlyTheMessage)
 INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases), row_name);
 
 // Reading stops at the first byte over a limit: a huge file is refused
-// without being read through or kept in memory.
+// without being read through or kept in memory. A file of 2 GiB and more
+// opens on a 32-bit machine too, and is read as any other.
 struct HugeFile {
     const char* name;
-    std::string start;  // then zero bytes up to 1 GiB
+    std::string start;  // then zero bytes up to `size`
+    std::uintmax_t size;
+    std::string out;
+    int exit_status;
 };
+
+constexpr std::uintmax_t one_gibibyte = std::uintmax_t{1} << 30;
 
 class StringaHugeFile : public ::testing::TestWithParam<HugeFile> {};
 
-TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
+TEST_P(StringaHugeFile, IsReadOnlyAsFarAsNeeded)
 {
+    const HugeFile& row = GetParam();
     const ScratchFolder scratch;
-    const fs::path path = write_file(scratch, "enorme.txt", GetParam().start);
-    fs::resize_file(path, std::uintmax_t{1} << 30);  // sparse: costs no disk
+    const fs::path path = write_file(scratch, "enorme.txt", row.start);
+    fs::resize_file(path, row.size);  // sparse: costs no disk
     // The peak is measured where it is the program's own: not under an
     // emulator, nor with the sanitizer's shadow memory.
     harness::Run how{.args = {path.string()}, .measure_memory = true};
     how.measure_memory = memory_limits_unavailable(how).empty() && !address_sanitizer_build;
     const Outcome result = run(program("stringa.x"), how);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(too_long, result.out);
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_BYTES(row.out, result.out);
+    EXPECT_EQ(result.exit_status, row.exit_status);
     EXPECT_BYTES("", result.err);
     if (how.measure_memory) {
         EXPECT_GT(result.peak_memory_kib, 0);
@@ -226,9 +233,13 @@ TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
-                         ::testing::Values(HugeFile{"FirstField", "abc"}, HugeFile{"SecondField", "abc;"}),
-                         row_name);
+INSTANTIATE_TEST_SUITE_P(
+    Files, StringaHugeFile,
+    ::testing::Values(HugeFile{"FirstField", "abc", one_gibibyte, too_long, 1},
+                      HugeFile{"SecondField", "abc;", one_gibibyte, too_long, 1},
+                      HugeFile{"ThreeGibibytesBothFields", "ciao;mondo\n", 3 * one_gibibyte,
+                               seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), 0}),
+    row_name);
 
 TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 {

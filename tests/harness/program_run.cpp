@@ -417,8 +417,8 @@ std::string program(std::string_view executable)
     return std::string(PROGRAM_DIR) + "/" + std::string(executable);
 }
 
-// A file outside the working folder for the peak memory report, removed
-// when the run is over.
+// A file outside the working folder for what a helper reports of the run
+// (the peak memory, the faults injected), removed when the run is over.
 struct Report {
     std::string path;
     Report()
@@ -443,9 +443,19 @@ struct Report {
         file >> value;
         return value;
     }
+
+    std::string text() const
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
 };
 
-Outcome run(const std::string& executable, const Run& how)
+namespace {
+
+Outcome run_program(const std::string& executable, const Run& how)
 {
     Folder folder(how.folder);
     // A child forked from this process would start with its high-water
@@ -539,6 +549,49 @@ Outcome run(const std::string& executable, const Run& how)
     result.files = files_in(folder.path);
     if (report)
         result.peak_memory_kib = report->kib();
+    return result;
+}
+
+bool asks_for_faults(const Run& how)
+{
+    return std::any_of(how.environment.begin(), how.environment.end(), [](const std::string& entry) {
+        return entry.starts_with("LD_PRELOAD=") && entry.ends_with("/libfaults.so");
+    });
+}
+
+// Each line of the preload's report is a count and the fault it counts.
+void expect_every_fault_injected(const std::string& report)
+{
+    if (report.empty()) {
+        ADD_FAILURE() << "the preload library of faults reported nothing: the program did not end by "
+                         "exit, or ran without it";
+        return;
+    }
+    std::istringstream lines(report);
+    for (unsigned long count = 0; lines >> count;) {
+        std::string fault;
+        std::getline(lines, fault);
+        if (count == 0)
+            ADD_FAILURE() << "the preload library injected no" << fault
+                          << ": the test cannot fail for the reason it names";
+    }
+}
+
+}  // namespace
+
+// A run with the preload library of faults has it count each fault it
+// injects; a fault that was asked for and never came fails the test.
+Outcome run(const std::string& executable, const Run& how)
+{
+    if (!asks_for_faults(how))
+        return run_program(executable, how);
+    const Report report;
+    Run counted = how;
+    counted.environment.push_back("FAULT_REPORT=" + report.path);
+    if (switches_user(how) && ::chown(report.path.c_str(), unprivileged_user, unprivileged_group) != 0)
+        fail("chown " + report.path);
+    Outcome result = run_program(executable, counted);
+    expect_every_fault_injected(report.text());
     return result;
 }
 

@@ -72,7 +72,8 @@ constexpr uid_t unprivileged_user = 65534;
 constexpr gid_t unprivileged_group = 65534;
 
 // The preload library of faults, with the faults asked for (NAME=value), as
-// the extra environment of a run.
+// the extra environment of a run. The library counts what it injects, and
+// a run in which a fault asked for never came fails the test that made it.
 std::vector<std::string> faults(const std::vector<std::string>& settings);
 // The preload library whose malloc fails, with its settings (NAME=value),
 // as the extra environment of a run.
