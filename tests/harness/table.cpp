@@ -62,6 +62,9 @@ std::string unavailable_for(const std::string& executable, const Run& how)
     if (limits_memory && kind != grading::ProgramKind::dynamic_native &&
         kind != grading::ProgramKind::static_native)
         return "the memory of a program started through a command is its interpreter's too";
+    if (how.unprivileged && running_as_root() && kind == grading::ProgramKind::command)
+        return "as root, a command is not run as the unprivileged user: what it starts may be out of that "
+               "user's reach";
     return "";
 }
 
