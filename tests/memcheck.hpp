@@ -4,8 +4,8 @@
 // program itself wrote on standard error.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,13 +52,15 @@ inline harness::Outcome run(const std::string& executable, harness::Run how)
     how.args = args;
     how.timeout = std::chrono::seconds(60);
     harness::Outcome result = harness::run(valgrind, how);
-    std::istringstream lines(result.err);
+    // Line by line, each with its own line end, if it has one.
     std::string report;
     std::string own;
-    for (std::string line; std::getline(lines, line);)
-        (valgrinds_line(line) ? report : own) += line + "\n";
-    if (!result.err.ends_with('\n') && !own.empty())
-        own.pop_back();
+    for (std::size_t at = 0; at < result.err.size();) {
+        const std::size_t end = std::min(result.err.find('\n', at), result.err.size() - 1) + 1;
+        const std::string line = result.err.substr(at, end - at);
+        (valgrinds_line(line) ? report : own) += line;
+        at = end;
+    }
     result.err = own;
     result.memcheck_errors = report;
     result.given.program = harness::grading::program_name(executable);
