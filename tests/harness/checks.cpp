@@ -28,7 +28,8 @@ std::string names_of(const std::map<std::string, std::string>& files)
 
 bool expect_check(grading::Check check, const Seen& seen)
 {
-    if (seen.given != nullptr)
+    // A run's files may be large: copied only for a recorder.
+    if (seen.given != nullptr && recording())
         check.given = *seen.given;
     check.stopped = seen.stopped;
     check.signal = seen.signal;

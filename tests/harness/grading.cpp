@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "checks.hpp"
 #include "program_run.hpp"
 
 namespace fs = std::filesystem;
@@ -145,6 +146,11 @@ std::string support_path(const std::string& built_in)
 {
     const auto& programs = grading::chosen();
     return programs && !programs->support.empty() ? programs->support.string() : built_in;
+}
+
+bool recording()
+{
+    return static_cast<bool>(grading::recorder());
 }
 
 void record(grading::Check check)
