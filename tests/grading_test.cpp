@@ -4,6 +4,7 @@
 // started by a command.
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,22 @@ TEST(ProgramsUnderTest, ACommandInAnotherFolder)
     EXPECT_BYTES("ciao\n", converse(program("sillabix.x"), {.end_input = false}).transcript);
     EXPECT_NE(unavailable_for("sillabix.x", {.environment = faults({})}), "");
     EXPECT_NE(unavailable_for("sillabix.x", {.measure_memory = true}), "");
+}
+
+// A case that comes to a missing program stops there, and says so in the
+// record: its cases are not run.
+TEST(ProgramsUnderTest, AMissingProgramStopsItsCase)
+{
+    const ScratchFolder folder;
+    const OtherPrograms other({.folder = folder.path, .commands = {{"stringa.x", {}}}});
+    const Recording recording;
+    EXPECT_THROW(run(program("girandix.x"), {}), std::runtime_error);
+    EXPECT_THROW(converse(program("stringa.x"), {}), std::runtime_error);
+    ASSERT_EQ(recording.checks.size(), 2u);
+    EXPECT_TRUE(recording.checks[0].not_run);
+    ASSERT_TRUE(recording.checks[0].given);
+    EXPECT_EQ(recording.checks[0].given->program, "girandix.x");
+    EXPECT_TRUE(recording.checks[1].not_run);
 }
 
 TEST(ProgramsUnderTest, TheBuiltProgramsAreDynamicallyLinked)

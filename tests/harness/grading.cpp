@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <unistd.h>
@@ -151,6 +152,22 @@ std::string support_path(const std::string& built_in)
 bool recording()
 {
     return static_cast<bool>(grading::recorder());
+}
+
+void refuse_a_missing_program(const std::string& executable)
+{
+    if (!grading::chosen())
+        return;
+    const std::string name = grading::program_name(executable);
+    if (name.empty() || grading::program_kind(name) != grading::ProgramKind::missing)
+        return;
+    record({.label = "program",
+            .bytes = false,
+            .expected = name,
+            .actual = "mancante",
+            .given = grading::Given{.program = name},
+            .not_run = true});
+    throw std::runtime_error(name + " is missing: its cases are not run");
 }
 
 void record(grading::Check check)

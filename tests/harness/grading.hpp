@@ -29,6 +29,9 @@ void use_programs(const ProgramsUnderTest& programs);
 
 // What a case may assume of a program: the preload, valgrind and
 // address-space cases need a dynamically linked native executable.
+// A case that comes to run a missing program (one whose command is empty,
+// or with no executable in the folder) records a check with `not_run` set
+// and stops there, its test failed: its cases are not run.
 enum class ProgramKind { dynamic_native, static_native, command, missing };
 ProgramKind program_kind(const std::string& name);
 
@@ -64,7 +67,8 @@ struct Check {
     std::string note{};            // why the expected value is what it is, where the case knows
     std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;
-    int signal = 0;  // the signal that ended the run, or 0
+    int signal = 0;        // the signal that ended the run, or 0
+    bool not_run = false;  // the case stopped here: the program given (given->program) is missing
 };
 
 // Receives every check as it is made; by default none does.

@@ -559,6 +559,7 @@ struct Report {
 
 Outcome run(const std::string& executable, const Run& how)
 {
+    refuse_a_missing_program(executable);
     Folder folder(how.folder);
     // A child forked from this process would start with its high-water
     // mark: the program is started from a small helper that measures it.
@@ -660,6 +661,7 @@ Outcome run(const std::string& executable, const Run& how)
 
 DialogueOutcome converse(const std::string& executable, const Dialogue& how)
 {
+    refuse_a_missing_program(executable);
     Folder folder(how.folder);
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);

@@ -40,6 +40,9 @@ std::vector<std::string> command_words(const std::string& executable);
 // grading::use_programs names another.
 std::string support_path(const std::string& built_in);
 std::string program_path(std::string_view executable, const std::string& built_in);
+// Records a case that comes to a missing program under test as not run,
+// and stops it (see grading::program_kind).
+void refuse_a_missing_program(const std::string& executable);
 
 // A fresh folder of the test's own, removed with all it holds, even what
 // was made read-only, when it goes.
