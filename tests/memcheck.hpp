@@ -28,7 +28,10 @@ inline std::string unavailable(const std::string& name)
         return "valgrind cannot look inside a program run by an emulator";
     if (!std::filesystem::exists(valgrind))
         return "valgrind is not installed";
-    if (harness::grading::program_kind(name) != harness::grading::ProgramKind::dynamic_native)
+    const harness::grading::ProgramKind kind = harness::grading::program_kind(name);
+    // A missing program is recorded as not run by the run itself.
+    if (kind != harness::grading::ProgramKind::dynamic_native &&
+        kind != harness::grading::ProgramKind::missing)
         return "memcheck is run on dynamically linked programs of this machine only";
     return "";
 }
@@ -43,6 +46,7 @@ inline bool valgrinds_line(const std::string& line)
 
 inline harness::Outcome run(const std::string& executable, harness::Run how)
 {
+    harness::refuse_a_missing_program(executable);
     const std::vector<std::string> program_args = how.args;
     std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full",
                                      "--errors-for-leak-kinds=all"};

@@ -53,6 +53,8 @@ std::string unavailable_for(const std::string& executable, const Run& how)
         return why;
     const std::string name = grading::program_name(program(executable));
     const grading::ProgramKind kind = grading::program_kind(name.empty() ? executable : name);
+    if (kind == grading::ProgramKind::missing)
+        return "";  // the run itself records it as not run
     const bool preloads =
         std::any_of(how.environment.begin(), how.environment.end(),
                     [](const std::string& entry) { return entry.starts_with("LD_PRELOAD="); });
