@@ -247,7 +247,9 @@ protected:
 
 TEST_P(Girandix, Dialogue)
 {
-    const Case row = this->row();
+    // It reads and writes no file.
+    Case row = this->row();
+    row.files = Files{};
     expect_as_the_row_says(row, run(row));
 }
 
