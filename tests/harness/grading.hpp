@@ -55,7 +55,14 @@ struct Given {
 // Where a run stood when it was stopped for taking too long.
 enum class Stopped { no, waiting_for_input, busy, asleep };
 
-// One comparison a black-box case made.
+// One comparison a black-box case made. The labels the harness gives:
+// "standard output", "screen" (a terminal dialogue's transcript),
+// "standard error", "exit status", "end of the run" (ended by itself, not
+// by a signal), "prompt" (a dialogue's prompt before its wait), "files"
+// (the names of the files left), "file <name>", "mode of <name>",
+// "memcheck", "peak memory", and "program" for a case not run. Short texts
+// (bytes false), notes, Given's input_note and conditions are in Italian,
+// to be shown as they are.
 struct Check {
     std::string test{};    // GoogleTest's full name of the case
     std::string choice{};  // key of the README choice the check pins; empty: required
