@@ -107,6 +107,7 @@ TEST_P(StalledDialogue, IsAMissingPromptAndNothingElse)
     EXPECT_FALSE(prompt.passed);
     EXPECT_EQ(prompt.expected, "Quanti anni hai? ");
     EXPECT_EQ(prompt.stopped, grading::Stopped::waiting_for_input);
+    EXPECT_EQ(prompt.stalled_step, 0);
     EXPECT_EQ(prompt.choice, GetParam() == Channel::terminal ? "" : "prompts-through-pipes");
 }
 

@@ -124,7 +124,8 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
                   .passed = !stalled,
                   .note = stalled ? "la domanda " + std::to_string(result.stalled_step + 1) +
                                         " non è arrivata prima che il programma aspettasse la risposta"
-                                  : ""},
+                                  : "",
+                  .stalled_step = result.stalled_step},
                  result);
     if (stalled) {
         expect_bytes("standard error", "", result.err, result);

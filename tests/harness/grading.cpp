@@ -149,6 +149,21 @@ std::string support_path(const std::string& built_in)
     return programs && !programs->support.empty() ? programs->support.string() : built_in;
 }
 
+std::chrono::milliseconds time_limit(std::chrono::milliseconds limit)
+{
+    const auto& programs = grading::chosen();
+    if (!programs || programs->time_scale == 1.0)
+        return limit;
+    return std::chrono::milliseconds(
+        static_cast<long long>(static_cast<double>(limit.count()) * programs->time_scale));
+}
+
+bool keeping_folders()
+{
+    const auto& programs = grading::chosen();
+    return programs && programs->keep_folders;
+}
+
 bool recording()
 {
     return static_cast<bool>(grading::recorder());

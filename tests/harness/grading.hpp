@@ -21,6 +21,11 @@ struct ProgramsUnderTest {
     std::filesystem::path folder{};
     std::map<std::string, std::vector<std::string>> commands{};
     std::filesystem::path support{};  // the preload libraries and helpers; empty: the build tree's
+    // Every time limit of a run, multiplied: for slow languages or machines.
+    double time_scale = 1.0;
+    // Scratch folders are left in place, for the grader to keep those of
+    // the failing cases; each run's folder is in its Given.
+    bool keep_folders = false;
 };
 
 // Points every later run at these programs. Without a call, the programs
@@ -50,6 +55,7 @@ struct Given {
     std::map<std::string, std::string> files{};  // created in the working folder first
     std::vector<std::string> environment{};      // extra NAME=value entries
     std::vector<std::string> conditions{};       // anything else that shapes the run, in words
+    std::filesystem::path folder{};              // the working folder of the run
 };
 
 // Where a run stood when it was stopped for taking too long.
@@ -74,8 +80,9 @@ struct Check {
     std::string note{};            // why the expected value is what it is, where the case knows
     std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;
-    int signal = 0;        // the signal that ended the run, or 0
-    bool not_run = false;  // the case stopped here: the program given (given->program) is missing
+    int signal = 0;         // the signal that ended the run, or 0
+    int stalled_step = -1;  // a dialogue: the step whose prompt never came, or -1
+    bool not_run = false;   // the case stopped here: the program given (given->program) is missing
 };
 
 // Receives every check as it is made; by default none does.

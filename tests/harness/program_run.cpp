@@ -508,6 +508,8 @@ ScratchFolder::ScratchFolder()
 
 ScratchFolder::~ScratchFolder()
 {
+    if (keeping_folders())
+        return;
     std::error_code ignored;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
@@ -642,7 +644,8 @@ Outcome run(const std::string& executable, const Run& how)
 
     Outcome result;
     result.given = given_of(executable, how, writes_input);
-    const auto deadline = Clock::now() + how.timeout;
+    result.given.folder = folder.path;
+    const auto deadline = Clock::now() + time_limit(how.timeout);
     while (still_open(x)) {
         if (!step(x, deadline)) {
             result.timed_out = true;
@@ -729,8 +732,9 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
 
     DialogueOutcome result;
     result.given = given_of(executable, how);
+    result.given.folder = folder.path;
     result.channel = how.channel;
-    const auto deadline = Clock::now() + how.timeout;
+    const auto deadline = Clock::now() + time_limit(how.timeout);
     std::size_t matched_up_to = 0;
     for (std::size_t i = 0; i < how.steps.size() && result.stalled_step < 0; ++i) {
         const Step& next = how.steps[i];

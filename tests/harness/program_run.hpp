@@ -39,6 +39,10 @@ std::vector<std::string> command_words(const std::string& executable);
 // The folder of the preload libraries and helpers, the build tree's unless
 // grading::use_programs names another.
 std::string support_path(const std::string& built_in);
+// A time limit of a run, as the grader scales it for slow programs.
+std::chrono::milliseconds time_limit(std::chrono::milliseconds limit);
+// Whether scratch folders stay in place when they go, for the grader.
+bool keeping_folders();
 std::string program_path(std::string_view executable, const std::string& built_in);
 // Records a case that comes to a missing program under test as not run,
 // and stops it (see grading::program_kind).
