@@ -164,6 +164,15 @@ bool keeping_folders()
     return programs && programs->keep_folders;
 }
 
+void record(grading::Check check)
+{
+    if (!grading::recorder())
+        return;
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info(); test != nullptr)
+        check.test = std::string(test->test_suite_name()) + "." + test->name();
+    grading::recorder()(check);
+}
+
 bool recording()
 {
     return static_cast<bool>(grading::recorder());
@@ -180,18 +189,9 @@ void refuse_a_missing_program(const std::string& executable)
             .bytes = false,
             .expected = name,
             .actual = "mancante",
-            .given = grading::Given{.program = name},
-            .not_run = true});
+            .not_run = true,
+            .given = grading::Given{.program = name}});
     throw std::runtime_error(name + " is missing: its cases are not run");
-}
-
-void record(grading::Check check)
-{
-    if (!grading::recorder())
-        return;
-    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info(); test != nullptr)
-        check.test = std::string(test->test_suite_name()) + "." + test->name();
-    grading::recorder()(check);
 }
 
 }  // namespace harness

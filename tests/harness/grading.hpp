@@ -77,12 +77,12 @@ struct Check {
     std::string expected{};
     std::string actual{};
     bool passed = false;
+    bool not_run = false;          // the case stopped here: the program given (given->program) is missing
     std::string note{};            // why the expected value is what it is, where the case knows
     std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;
     int signal = 0;         // the signal that ended the run, or 0
     int stalled_step = -1;  // a dialogue: the step whose prompt never came, or -1
-    bool not_run = false;   // the case stopped here: the program given (given->program) is missing
 };
 
 // Receives every check as it is made; by default none does.
