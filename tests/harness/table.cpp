@@ -22,7 +22,10 @@ Outcome run(const Case& row)
                                                    fs::perms::others_read | fs::perms::others_exec);
         how.unprivileged = true;
     }
-    return run(program(row.executable), how);
+    Outcome result = run(program(row.executable), how);
+    if (row.read_only_folder)
+        result.given.conditions.push_back("la cartella chiusa/ esiste, leggibile da tutti e non scrivibile");
+    return result;
 }
 
 void expect_as_the_row_says(const Case& row, const Outcome& result)
