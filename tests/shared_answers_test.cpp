@@ -243,16 +243,17 @@ TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
             std::ifstream file(console_path, std::ios::binary);
             last.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
-        EXPECT_BYTES(step.console, last.out) << step.executable;
-        EXPECT_EQ(last.exit_status, step.exit_status) << step.executable;
-        EXPECT_BYTES("", last.err);
+        SCOPED_TRACE(step.executable);
+        expect_run({.out = step.console, .status = step.exit_status, .choice = "shared-answers"_choice},
+                   last);
     }
     const off_t offset = ::lseek(shared, 0, SEEK_CUR);
     ::close(shared);
-    EXPECT_TRUE(same_files(c.files, last.files));
+    expect_files(c.files, last.files, last, "shared-answers"_choice);
     ASSERT_GE(offset, 0);
     ASSERT_LE(static_cast<std::size_t>(offset), c.answers.size());
-    EXPECT_BYTES(c.unread, c.answers.substr(static_cast<std::size_t>(offset))) << "left unread";
+    expect_bytes("left unread", c.unread, c.answers.substr(static_cast<std::size_t>(offset)), last,
+                 "shared-answers"_choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(InTurn, SharedAnswers, ::testing::ValuesIn(sequences), row_name);

@@ -18,8 +18,14 @@ namespace harness::grading {
 // command, the first an executable. Relative words are taken relative to
 // `folder`, since every case runs in a scratch folder of its own.
 struct ProgramsUnderTest {
-    std::filesystem::path folder;
-    std::map<std::string, std::vector<std::string>> commands;
+    std::filesystem::path folder{};
+    std::map<std::string, std::vector<std::string>> commands{};
+    std::filesystem::path support{};  // the preload libraries and helpers; empty: the build tree's
+    // Every time limit of a run, multiplied: for slow languages or machines.
+    double time_scale = 1.0;
+    // Scratch folders are left in place, for the grader to keep those of
+    // the failing cases; each run's folder is in its Given.
+    bool keep_folders = false;
 };
 
 // Points every later run at these programs. Without a call, the programs
@@ -28,38 +34,55 @@ void use_programs(const ProgramsUnderTest& programs);
 
 // What a case may assume of a program: the preload, valgrind and
 // address-space cases need a dynamically linked native executable.
+// A case that comes to run a missing program (one whose command is empty,
+// or with no executable in the folder) records a check with `not_run` set
+// and stops there, its test failed: its cases are not run.
 enum class ProgramKind { dynamic_native, static_native, command, missing };
 ProgramKind program_kind(const std::string& name);
+
+// The name ("girandix.x") of the program that this path or command word
+// starts, or "" when it is none of the programs under test.
+std::string program_name(const std::string& executable);
 
 // --- The record of each check --------------------------------------------
 
 // What one run was given: enough to show it and to repeat it by hand.
 struct Given {
-    std::string program;                       // "valmedio.x"
-    std::vector<std::string> args;             // after the program name
-    std::optional<std::string> input;          // standard input's bytes, when it is a pipe of bytes
-    std::string input_note;                    // otherwise what it is: "closed", "a terminal", ...
-    std::map<std::string, std::string> files;  // created in the working folder first
-    std::vector<std::string> environment;      // extra NAME=value entries
-    std::vector<std::string> conditions;       // anything else that shapes the run, in words
+    std::string program{};                       // "valmedio.x"
+    std::vector<std::string> args{};             // after the program name
+    std::optional<std::string> input{};          // standard input's bytes, when it is a pipe of bytes
+    std::string input_note{};                    // otherwise what it is: "closed", "a terminal", ...
+    std::map<std::string, std::string> files{};  // created in the working folder first
+    std::vector<std::string> environment{};      // extra NAME=value entries
+    std::vector<std::string> conditions{};       // anything else that shapes the run, in words
+    std::filesystem::path folder{};              // the working folder of the run
 };
 
 // Where a run stood when it was stopped for taking too long.
 enum class Stopped { no, waiting_for_input, busy, asleep };
 
-// One comparison a black-box case made.
+// One comparison a black-box case made. The labels the harness gives:
+// "standard output", "screen" (a terminal dialogue's transcript),
+// "standard error", "exit status", "end of the run" (ended by itself, not
+// by a signal), "prompt" (a dialogue's prompt before its wait), "files"
+// (the names of the files left), "file <name>", "mode of <name>",
+// "memcheck", "peak memory", and "program" for a case not run. Short texts
+// (bytes false), notes, Given's input_note and conditions are in Italian,
+// to be shown as they are.
 struct Check {
-    std::string test;        // GoogleTest's full name of the case
-    std::string choice;      // key of the README choice the check pins; empty: required
-    std::string label;       // "standard output", "file copia.txt", "screen", "exit status", ...
-    bool bytes = true;       // expected and actual are bytes as written; false: short texts
-    std::string expected;
-    std::string actual;
+    std::string test{};    // GoogleTest's full name of the case
+    std::string choice{};  // key of the README choice the check pins; empty: required
+    std::string label{};   // "standard output", "file copia.txt", "screen", "exit status", ...
+    bool bytes = true;     // expected and actual are bytes as written; false: short texts
+    std::string expected{};
+    std::string actual{};
     bool passed = false;
-    std::string note;        // why the expected value is what it is, where the case knows
-    std::optional<Given> given;  // the run the check looked at
+    bool not_run = false;          // the case stopped here: the program given (given->program) is missing
+    std::string note{};            // why the expected value is what it is, where the case knows
+    std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;
-    int signal = 0;          // the signal that ended the run, or 0
+    int signal = 0;         // the signal that ended the run, or 0
+    int stalled_step = -1;  // a dialogue: the step whose prompt never came, or -1
 };
 
 // Receives every check as it is made; by default none does.
