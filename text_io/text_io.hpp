@@ -64,14 +64,24 @@ inline void write_int_padded(Output& out, int value, int width);  // as "%<width
 inline void write_ints(Output& out, std::span<const int> values, int width, char after);
 bool flush(Output& out);                            // true when every byte so far was written
 bool create_output(Output& out, const char* path);  // created or emptied, mode 0666; false if it can't be
-bool close_output(Output& out);                     // flush, then close; true if every byte was written
+// Flush, then close; true if every byte was written. A full disk often
+// shows only here, when the last bytes go out or the file is closed.
+bool close_output(Output& out);
 
 // Input.
 bool open_input(Input& in, const char* path);  // for reading; false if it can't be, or is a folder
 void close_input(Input& in);
 int peek_byte(Input& in);  // the next byte (0..255), left unread; or end_of_input
 int read_byte(Input& in);  // the next byte (0..255), taken; or end_of_input
-bool is_space(int byte);   // white space of the C locale
+// The two character classes of the C locale that a number read looks at.
+inline constexpr bool is_space(int byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+inline constexpr bool is_digit(int byte)
+{
+    return byte >= '0' && byte <= '9';
+}
 // "%d": skips white space, takes a sign and digits, leaves the byte after
 // them unread; false, storing nothing, when no digit follows (a sign before
 // is taken). A number outside the int range is clamped to the range of
