@@ -180,12 +180,13 @@ void somma(benchmark::State& state)
 void somma_arrotondando_ogni_passo(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::int64_t media = 0;
+        using namespace media_singola;
+        std::int64_t somma = 0;
         for (const int valore : valori_di_prova()) {
-            const std::int64_t esatta = media + valore;
-            media = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
+            const std::int64_t esatta = somma + valore;
+            somma = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
         }
-        benchmark::DoNotOptimize(media);
+        benchmark::DoNotOptimize(somma);
     }
     per_elemento(state, numero_valori);
 }

@@ -40,8 +40,9 @@ static_assert(sizeof(Output) == offsetof(Output, data) + output_buffer_size, "no
 // follow it, where a load past the margin would go unseen.
 struct Input {
     int fd = -1;
-    Output* tie = nullptr;             // written out before every wait for input
-    bool ends_when_tie_fails = false;  // a tie that can't be written is the end of input
+    Output* tie = nullptr;  // written out before every wait for input
+    // girandix's rule, which writes no file: a tie that can't be written is the end of input.
+    bool ends_when_tie_fails = false;
     std::size_t next = 0;
     std::size_t end = 0;
     bool at_end = false;      // end of input or a read error: sticky, as in stdio
