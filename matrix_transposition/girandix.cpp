@@ -125,7 +125,7 @@ void inserisci_matrice(matrice& a, int n)
 // The next value of rand's sequence, unseeded. glibc's rand is random() on
 // its own state of 128 bytes, seeded with 1, and it takes a lock on every
 // call. A state of our own, set up the same way, gives the same values
-// through random_r without the lock.
+// through random_r without the lock (its figure: benchmarks/README.md).
 int estrai()
 {
     // Zero to begin with, as initstate_r wants: it reads the state it replaces.

@@ -18,11 +18,9 @@ inline std::uint64_t valore_assoluto(std::int64_t x)
 }
 
 // How the whole numbers of one binary size round to the nearest float: all
-// those whose magnitude lies in [minimo, limite) have the same unit, the
-// float's last bit there (1 below 2^24, where every integer is a float).
+// of them have the same unit, the float's last bit there (1 below 2^24,
+// where every integer is a float).
 struct Arrotondamento {
-    std::uint64_t minimo;
-    std::uint64_t limite;
     std::int64_t ultimo_bit;  // the unit, 0 where nothing is cut
     std::int64_t quasi_meta;  // just under half the unit, 0 where nothing is cut
     std::int64_t maschera;    // clears the bits below the unit
@@ -33,18 +31,16 @@ inline Arrotondamento arrotondamento_per(std::uint64_t modulo)
 {
     const int tagliati = static_cast<int>(std::bit_width(modulo)) - 24;
     if (tagliati <= 0)
-        return {0, std::uint64_t{1} << 24, 0, 0, -1};
+        return {0, 0, -1};
     const std::int64_t unita = std::int64_t{1} << tagliati;
-    return {std::uint64_t{1} << (tagliati + 23), std::uint64_t{1} << (tagliati + 24), unita, unita / 2 - 1,
-            -unita};
+    return {unita, unita / 2 - 1, -unita};
 }
 
 // x (below 2^62 in size) rounded to the nearest float, ties to even, still
 // as an integer. The mask rounds down, toward minus infinity, for either
 // sign. Adding just under half a unit first carries to the next unit when
 // the cut bits are above half; adding the lowest kept bit as well makes
-// exactly half carry only from an odd value. No branch on the cut bits:
-// they are random, so the time is the same whatever they are.
+// exactly half carry only from an odd value. No branch on the cut bits.
 inline std::int64_t arrotonda(std::int64_t x, const Arrotondamento& a)
 {
     return (x + a.quasi_meta + ((x & a.ultimo_bit) != 0 ? 1 : 0)) & a.maschera;
@@ -72,19 +68,14 @@ inline float float_esatto(bool negativo, std::uint64_t intero, int esponente)
 // float holds exactly. Each addition is the exact sum of `somma` and the
 // value, rounded once to the nearest float (ties to even). The sum never
 // grows past 2^55 in size: there an int is at most half a unit of the
-// float and no longer moves it. The rounding is worked out again only when
-// the sum changes its binary size.
+// float and no longer moves it.
 inline std::int64_t somma_intera(std::span<const int> valori)
 {
     using namespace media_singola;
     std::int64_t somma = 0;
-    Arrotondamento arrotondamento = arrotondamento_per(0);
     for (const int valore : valori) {
         const std::int64_t esatta = somma + valore;
-        const std::uint64_t modulo = valore_assoluto(esatta);
-        if (modulo < arrotondamento.minimo || modulo >= arrotondamento.limite)
-            arrotondamento = arrotondamento_per(modulo);
-        somma = arrotonda(esatta, arrotondamento);
+        somma = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
     }
     return somma;
 }

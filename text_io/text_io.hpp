@@ -17,7 +17,8 @@
 namespace text_io {
 
 // Each read or write of a file costs the system a fixed amount besides its
-// bytes, so both go in large blocks (benchmarks/ measures the sizes).
+// bytes, so both go in large blocks; what these sizes rest on is in
+// benchmarks/README.md, "The buffer sizes".
 inline constexpr std::size_t output_buffer_size = std::size_t{1024} * 1024;
 inline constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 // Bytes past the input read that a number read may load: 8 bytes from its

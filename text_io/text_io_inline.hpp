@@ -1,6 +1,7 @@
 // The definitions of text_io that the compiler must see at each call: the
 // writers and the number read run once per character or number, millions
-// of times in a run, and a call would cost as much as their work.
+// of times in a run. benchmarks/README.md has the figures of the programs
+// with these shortcuts and with the plain conversions alone.
 //
 // Each conversion has one meaning, written once, byte by byte, in
 // text_io.cpp: plain::read_int and plain::write_int_padded. What is here is
@@ -48,8 +49,7 @@ inline constexpr auto powers_of_ten = [] {
 inline std::size_t decimal_length(int value)
 {
     const std::uint32_t magnitude = plain::magnitude_of(value);
-    // One power at a time: when the numbers written are alike the branches
-    // are foreseen, and the length is known before the digits are.
+    // One power at a time: the length is known before the digits are.
     std::size_t digits = 1;
     while (digits < powers_of_ten.size() && magnitude >= powers_of_ten[digits])
         ++digits;
