@@ -86,7 +86,7 @@ void write_text(Output& out, std::string_view text)
     if (text.size() > output_buffer_size - out.used)
         flush(out);
     if (text.size() > output_buffer_size) {
-        write_all(out, text.data(), text.size());  // too big to be worth copying
+        write_all(out, text.data(), text.size());  // more than the buffer holds
         return;
     }
     std::memcpy(out.data + out.used, text.data(), text.size());
