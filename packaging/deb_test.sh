@@ -7,7 +7,9 @@
 # package's version) and the licence of LICENSE in the machine-readable
 # copyright format, and nothing else; each unpacked program runs once (under
 # the emulator, for a cross build); and lintian, where installed, reports no
-# error and no warning.
+# error and no warning, with no overrides (at its informational level it
+# still notes the compiler's .comment section and the hardening options,
+# -z now and _FORTIFY_SOURCE, that the build does not use).
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir> <LICENSE>
 #                    --programs <files>... --pages <files>... [--launcher <words>...]
 #        deb_test.sh --arguments-from <file with those arguments, one a line>
