@@ -1,16 +1,13 @@
 // The hot paths of girandix.x and valmedio.x, each timed the plain stdio
-// way and the way of the suite (text_io, one pass over the data), and the
-// layers that are there for speed alone, each with and without it; then the
+// way and the way of the suite (text_io, one pass over the data), then the
 // ratios of the two. Output goes to /dev/null so that only the formatting
 // is timed; the whole-process timings, writes included, are scale.py's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,7 +16,6 @@
 #include <unistd.h>
 
 #include "../matrix_transposition/valore_casuale.hpp"
-#include "../number_lists/media_singola.hpp"
 #include "text_io.hpp"
 
 namespace {
@@ -114,85 +110,8 @@ void estrazioni(benchmark::State& state)
     per_elemento(state, 1LL * rango * rango);
 }
 
-// The arithmetic of the values alone, on a fixed table of draws: with the
-// double estimate in front of the integers, as girandix.x has it, and the
-// integers alone. The first over the second is what the estimate saves.
-
-const std::vector<int>& estratti_di_prova()
-{
-    static const std::vector<int> estratti = [] {
-        std::mt19937 generatore(20261224);
-        std::vector<int> tabella(1 << 16);
-        for (int& estratto : tabella)
-            estratto = static_cast<int>(generatore() >> 1);
-        return tabella;
-    }();
-    return estratti;
-}
-
-template <int (*valore)(int, int)>
-void valori_da_estratti(benchmark::State& state)
-{
-    const std::vector<int>& estratti = estratti_di_prova();
-    const int range = 1000;
-    for (auto _ : state) {
-        long long somma = 0;
-        for (const int estratto : estratti)
-            somma += valore(estratto, range);
-        benchmark::DoNotOptimize(somma);
-    }
-    per_elemento(state, static_cast<long long>(estratti.size()));
-}
-
-void valori_con_stima(benchmark::State& state)
-{
-    valori_da_estratti<valore_casuale>(state);
-}
-
-void valori_per_interi(benchmark::State& state)
-{
-    valori_da_estratti<valore_casuale_per_interi>(state);
-}
-
-// valmedio.x's running sum of 0 ... numero_valori - 1, which passes 2^24
-// early and rounds at every step from there: with the rounding kept for
-// the sum's binary size, as the program has it, and worked out again at
-// every step.
-
-const std::vector<int>& valori_di_prova()
-{
-    static const std::vector<int> valori = [] {
-        std::vector<int> tabella(numero_valori);
-        for (int i = 0; i < numero_valori; ++i)
-            tabella[static_cast<std::size_t>(i)] = i;
-        return tabella;
-    }();
-    return valori;
-}
-
-void somma(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(somma_intera(valori_di_prova()));
-    per_elemento(state, numero_valori);
-}
-
-void somma_arrotondando_ogni_passo(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::int64_t media = 0;
-        for (const int valore : valori_di_prova()) {
-            const std::int64_t esatta = media + valore;
-            media = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
-        }
-        benchmark::DoNotOptimize(media);
-    }
-    per_elemento(state, numero_valori);
-}
-
-// The transposition: the textbook swaps, row by row, over rows that are
-// separate blocks; and the same swaps in tiles, as girandix.x takes them.
-// Orders 1000 to 4000.
+// The transposition, as girandix.x makes it: the textbook swaps, row by
+// row, over rows that are separate blocks. Orders 1000 to 4000.
 
 Matrice matrice_di_ordine(int ordine)
 {
@@ -214,28 +133,6 @@ void trasposizione(benchmark::State& state)
                 const int temporaneo = matrice[i][j];
                 matrice[i][j] = matrice[j][i];
                 matrice[j][i] = temporaneo;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    per_elemento(state, 1LL * ordine * ordine);
-}
-
-void trasposizione_a_blocchi(benchmark::State& state)
-{
-    constexpr int lato = 64;
-    const int ordine = static_cast<int>(state.range(0));
-    Matrice matrice = matrice_di_ordine(ordine);
-    for (auto _ : state) {
-        for (int bi = 0; bi < ordine; bi += lato) {
-            for (int bj = bi; bj < ordine; bj += lato) {
-                for (int i = bi; i < std::min(bi + lato, ordine); ++i) {
-                    for (int j = std::max(i + 1, bj); j < std::min(bj + lato, ordine); ++j) {
-                        const int temporaneo = matrice[i][j];
-                        matrice[i][j] = matrice[j][i];
-                        matrice[j][i] = temporaneo;
-                    }
-                }
             }
         }
         benchmark::ClobberMemory();
@@ -306,12 +203,7 @@ void scrittura_text_io(benchmark::State& state)
 BENCHMARK(stampa_stdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(stampa_text_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(estrazioni)->Unit(benchmark::kMillisecond);
-BENCHMARK(valori_con_stima)->Unit(benchmark::kMicrosecond);
-BENCHMARK(valori_per_interi)->Unit(benchmark::kMicrosecond);
-BENCHMARK(somma)->Unit(benchmark::kMillisecond);
-BENCHMARK(somma_arrotondando_ogni_passo)->Unit(benchmark::kMillisecond);
 BENCHMARK(trasposizione)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(trasposizione_a_blocchi)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(lettura_stdio)->Unit(benchmark::kMillisecond);
 BENCHMARK(lettura_text_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(scrittura_stdio)->Unit(benchmark::kMillisecond);
@@ -357,13 +249,6 @@ int main(int argc, char** argv)
     stampa_rapporto(t, "formatting a matrix of order 3000", "stampa_stdio", "stampa_text_io");
     stampa_rapporto(t, "reading 10^6 values", "lettura_stdio", "lettura_text_io");
     stampa_rapporto(t, "writing 10^6 values", "scrittura_stdio", "scrittura_text_io");
-    for (const char* ordine : {"1000", "2000", "3000", "4000"}) {
-        const std::string cosa = std::string("transposition of order ") + ordine + ", textbook over tiled";
-        stampa_rapporto(t, cosa.c_str(), (std::string("trasposizione/") + ordine).c_str(),
-                        (std::string("trasposizione_a_blocchi/") + ordine).c_str());
-    }
-    stampa_rapporto(t, "values, integers alone over the estimate", "valori_per_interi", "valori_con_stima");
-    stampa_rapporto(t, "sum, rounding each step over kept", "somma_arrotondando_ogni_passo", "somma");
     stampa_rapporto(t, "formatting (ours) over the draws", "stampa_text_io", "estrazioni");
     stampa_rapporto(t, "transposition of order 3000 over the draws", "trasposizione/3000", "estrazioni");
     return 0;

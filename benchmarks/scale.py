@@ -26,13 +26,14 @@ MIB = 1024 * 1024
 LAUNCHER = None  # benchmarks/peak_run of the build folder
 
 
-def run(launcher, command, stdin_bytes, stdout_path, cwd):
+def run(launcher, command, stdin_bytes, stdout_path, cwd, cpu=None):
     """One run: the answers written through a pipe, as typed ahead; standard
-    output to a file. Returns (seconds, peak resident bytes, exit status),
-    as the small launcher measured them."""
+    output to a file; on the given core, if one is given. Returns (seconds,
+    peak resident bytes, exit status), as the small launcher measured them."""
+    pin = (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
     with open(stdout_path, "wb") as out:
         child = subprocess.Popen([launcher] + command, stdin=subprocess.PIPE, stdout=out,
-                                 stderr=subprocess.PIPE, cwd=cwd)
+                                 stderr=subprocess.PIPE, cwd=cwd, preexec_fn=pin)
 
         def feed():
             try:

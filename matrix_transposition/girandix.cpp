@@ -1,7 +1,6 @@
 // girandix: a menu loop. Each pass reads an order n, builds an n x n
 // matrix, fills it by hand or at random, prints it, transposes it in place
 // and prints it again.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -125,7 +124,7 @@ void inserisci_matrice(matrice& a, int n)
 // The next value of rand's sequence, unseeded. glibc's rand is random() on
 // its own state of 128 bytes, seeded with 1, and it takes a lock on every
 // call. A state of our own, set up the same way, gives the same values
-// through random_r without the lock.
+// through random_r without the lock (its figure: benchmarks/README.md).
 int estrai()
 {
     // Zero to begin with, as initstate_r wants: it reads the state it replaces.
@@ -165,29 +164,21 @@ void stampa_matrice_num(const matrice& a, int n)
     }
 }
 
-// Swaps each pair above the diagonal with its mirror, exactly once. The
-// pairs are taken in square tiles rather than row by row: the result is the
-// same, but a tile and its mirror stay in the cache while they are swapped,
-// where a whole column of a large matrix would not.
+// Swaps each pair above the diagonal with its mirror, exactly once, row
+// by row.
 void trasponi_matrice(matrice& a, int n)
 {
-    constexpr int lato = 64;  // 64 rows of 64 ints: 16 KiB, and as much again for the mirror
-    for (int inizio_i = 0; inizio_i < n; inizio_i += lato) {
-        const int fine_i = std::min(inizio_i + lato, n);
-        for (int inizio_j = inizio_i; inizio_j < n; inizio_j += lato) {
-            const int fine_j = std::min(inizio_j + lato, n);
-            for (int i = inizio_i; i < fine_i; ++i) {
-                for (int j = std::max(i + 1, inizio_j); j < fine_j; ++j) {
-                    const int temporaneo = a[i][j];
-                    a[i][j] = a[j][i];
-                    a[j][i] = temporaneo;
-                }
-            }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const int temporaneo = a[i][j];
+            a[i][j] = a[j][i];
+            a[j][i] = temporaneo;
         }
     }
 }
 
-// Rows in ascending order, then the table.
+// The rows are reached through the table, so they go first, in the order
+// they were built; the table, once no row is left in it, goes last.
 void libera_matrice(matrice& a, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -206,7 +197,7 @@ void rilascia(matrice_tenuta& tenuta)
 
 int main()
 {
-    console_in.ends_when_tie_fails = true;  // girandix writes no file: a lost console loses everything
+    console_in.ends_when_tie_fails = true;  // a lost console loses everything: there is no file
     matrice_tenuta tenuta;
     // R, the range of the random values: kept from one generate pass to
     // the next; 0 until one is read.

@@ -17,8 +17,7 @@ inline constexpr int massimo_estratto = 2147483647;
 // unit, 2^primo_tenuto), `tenuti` the kept part. Adding just under half a
 // unit carries into the kept bits when the cut bits are above half; adding
 // the lowest kept bit as well makes exactly half carry only from an odd
-// value. No branch on the data: the cut bits are random, and mispredicted
-// jumps would cost more than this.
+// value. No branch on the data.
 inline std::uint64_t per_eccesso(std::uint64_t tagliati, int primo_tenuto, std::uint64_t tenuti)
 {
     const std::uint64_t quasi_meta = (std::uint64_t{1} << (primo_tenuto - 1)) - 1;
@@ -30,7 +29,7 @@ inline std::uint64_t per_eccesso(std::uint64_t tagliati, int primo_tenuto, std::
 // bits and then to a double's 53, then floor. Integers only, so the value is
 // the same on every platform, whatever its long double. The quotient lies
 // in [0, 1], so the result lies between 0 and range and always fits an int.
-inline int valore_casuale_per_interi(int estratto, int range)
+inline int valore_casuale(int estratto, int range)
 {
     if (estratto == 0)
         return 0;
@@ -87,26 +86,4 @@ inline int valore_casuale_per_interi(int estratto, int range)
     if (range >= 0)
         return static_cast<int>(significando >> spostamento);
     return -static_cast<int>((significando - 1) >> spostamento) - 1;
-}
-
-// The same value, mostly without the integer work. The plain double
-// product r * R / M is within 2^-20 of the exact one (a wider one, where
-// the registers are wider, is closer still), and the 64-bit machine's
-// within 2^-22: where the double product lies further than 2^-18 from
-// every integer, all three have the same floor. Elsewhere, about one pair
-// in a hundred thousand, the integers decide.
-inline int valore_casuale(int estratto, int range)
-{
-    const double stima =
-        static_cast<double>(std::int64_t{estratto} * range) * (1.0 / static_cast<double>(massimo_estratto));
-    // The conversion cuts toward zero; a negative product goes one down.
-    auto intero = static_cast<std::int64_t>(stima);
-    if (stima < static_cast<double>(intero))
-        --intero;
-    // Exact, and in [0, 1).
-    const double frazione = stima - static_cast<double>(intero);
-    constexpr double margine = 0x1p-18;
-    if (frazione > margine && frazione < 1 - margine)
-        return static_cast<int>(intero);
-    return valore_casuale_per_interi(estratto, range);
 }

@@ -47,7 +47,6 @@ int main(int argc, char* argv[])
     if (!text_io::create_output(file_valori, nome_file))
         text_io::fail("Errore: impossibile creare il file ", nome_file, ".\n");
     genera_valori(file_valori, numero_elementi);
-    // A full disk shows only when the last bytes go out or the file is closed.
     if (!text_io::close_output(file_valori))
         text_io::fail("Errore: scrittura del file ", nome_file, " non riuscita.\n");
 

@@ -9,17 +9,18 @@
 #include <cstdint>
 #include <span>
 
+// The helpers of the three functions below.
+namespace media_singola {
+
 inline std::uint64_t valore_assoluto(std::int64_t x)
 {
     return x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
 }
 
 // How the whole numbers of one binary size round to the nearest float: all
-// those whose magnitude lies in [minimo, limite) have the same unit, the
-// float's last bit there (1 below 2^24, where every integer is a float).
+// of them have the same unit, the float's last bit there (1 below 2^24,
+// where every integer is a float).
 struct Arrotondamento {
-    std::uint64_t minimo;
-    std::uint64_t limite;
     std::int64_t ultimo_bit;  // the unit, 0 where nothing is cut
     std::int64_t quasi_meta;  // just under half the unit, 0 where nothing is cut
     std::int64_t maschera;    // clears the bits below the unit
@@ -30,18 +31,16 @@ inline Arrotondamento arrotondamento_per(std::uint64_t modulo)
 {
     const int tagliati = static_cast<int>(std::bit_width(modulo)) - 24;
     if (tagliati <= 0)
-        return {0, std::uint64_t{1} << 24, 0, 0, -1};
+        return {0, 0, -1};
     const std::int64_t unita = std::int64_t{1} << tagliati;
-    return {std::uint64_t{1} << (tagliati + 23), std::uint64_t{1} << (tagliati + 24), unita, unita / 2 - 1,
-            -unita};
+    return {unita, unita / 2 - 1, -unita};
 }
 
 // x (below 2^62 in size) rounded to the nearest float, ties to even, still
 // as an integer. The mask rounds down, toward minus infinity, for either
 // sign. Adding just under half a unit first carries to the next unit when
 // the cut bits are above half; adding the lowest kept bit as well makes
-// exactly half carry only from an odd value. No branch on the cut bits:
-// they are random, and mispredicted jumps would cost more than this.
+// exactly half carry only from an odd value. No branch on the cut bits.
 inline std::int64_t arrotonda(std::int64_t x, const Arrotondamento& a)
 {
     return (x + a.quasi_meta + ((x & a.ultimo_bit) != 0 ? 1 : 0)) & a.maschera;
@@ -63,26 +62,22 @@ inline float float_esatto(bool negativo, std::uint64_t intero, int esponente)
                                 (static_cast<std::uint32_t>(allineato) & 0x7FFFFF));
 }
 
+}  // namespace media_singola
+
 // The running sum, from +0, as an integer: always a whole number that a
-// float holds exactly. Each addition is the exact sum of `media` and the
-// value, rounded once to the nearest float (ties to even). `media` is
-// valmedio's name for the one float that holds the running sum and then the
-// mean, which replaces it; here it is that float's value as an integer.
-// The sum never grows past 2^55 in size: there an int is at most half a
-// unit of the float and no longer moves it. The rounding is worked out
-// again only when the sum changes its binary size.
+// float holds exactly. Each addition is the exact sum of `somma` and the
+// value, rounded once to the nearest float (ties to even). The sum never
+// grows past 2^55 in size: there an int is at most half a unit of the
+// float and no longer moves it.
 inline std::int64_t somma_intera(std::span<const int> valori)
 {
-    std::int64_t media = 0;
-    Arrotondamento arrotondamento = arrotondamento_per(0);
+    using namespace media_singola;
+    std::int64_t somma = 0;
     for (const int valore : valori) {
-        const std::int64_t esatta = media + valore;
-        const std::uint64_t modulo = valore_assoluto(esatta);
-        if (modulo < arrotondamento.minimo || modulo >= arrotondamento.limite)
-            arrotondamento = arrotondamento_per(modulo);
-        media = arrotonda(esatta, arrotondamento);
+        const std::int64_t esatta = somma + valore;
+        somma = arrotonda(esatta, arrotondamento_per(valore_assoluto(esatta)));
     }
-    return media;
+    return somma;
 }
 
 // The running sum as a float. It is never -0: a sum of ints from +0 that
@@ -90,7 +85,7 @@ inline std::int64_t somma_intera(std::span<const int> valori)
 inline float somma_valori(std::span<const int> valori)
 {
     const std::int64_t somma = somma_intera(valori);
-    return float_esatto(somma < 0, valore_assoluto(somma), 0);
+    return media_singola::float_esatto(somma < 0, media_singola::valore_assoluto(somma), 0);
 }
 
 // The mean, which replaces the sum in `media`: the sum divided by the
@@ -100,6 +95,7 @@ inline float somma_valori(std::span<const int> valori)
 // may not keep a not-a-number's sign. A negative count gives -0.
 inline float calcola_media(std::span<const int> valori, int numero_elementi)
 {
+    using namespace media_singola;
     if (numero_elementi == 0)
         return std::bit_cast<float>(0xFFC00000u);
     const std::int64_t somma = somma_intera(valori);

@@ -109,7 +109,6 @@ int main(int argc, char* argv[])
         text_io::fail("Errore: impossibile creare il file ", nome_copia, ".\n");
     scrivi_copia(valori, media);
     valori = std::vector<int>();  // given back before the copy is closed
-    // A full disk shows only when the last bytes go out or the file is closed.
     if (!text_io::close_output(copia))
         text_io::fail("Errore: scrittura del file ", nome_copia, " non riuscita.\n");
 

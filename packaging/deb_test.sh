@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# cpack makes the .deb of the suite. Unpacked into a scratch root it gives
-# every program, every page compressed with gzip -9n, the changelog and the
-# licence in the machine-readable copyright format, and nothing else; each
-# unpacked program runs once; and lintian, where installed, reports nothing.
+# cpack makes the .deb of the suite, with every folder 0755 and a Depends:
+# field naming libc6, libgcc-s1 and libstdc++6, never a package of another
+# machine (a cross toolchain's, a multilib one, one qualified with an
+# architecture). Unpacked into a scratch root it gives every program, every
+# page compressed with gzip -9n, the changelog (its latest entry for the
+# package's version) and the licence of LICENSE in the machine-readable
+# copyright format, and nothing else; each unpacked program runs once (under
+# the emulator, for a cross build); and lintian, where installed, reports no
+# error and no warning, with no overrides (at its informational level it
+# still notes the compiler's .comment section and the hardening options,
+# -z now and _FORTIFY_SOURCE, that the build does not use).
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake> <prefix> <bindir> <mandir> <LICENSE>
 #                    --programs <files>... --pages <files>... [--launcher <words>...]
 #        deb_test.sh --arguments-from <file with those arguments, one a line>

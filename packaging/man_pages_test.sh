@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every manual page has its sections and renders through groff and man
-# without a single warning on standard error.
+# Every manual page has its sections and renders through groff -ww and
+# man -l (and mandoc -T lint, where installed) without a single warning.
 # Usage: man_pages_test.sh <page>...
 set -u
 source "$(dirname "$0")/common.sh"

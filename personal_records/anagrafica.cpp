@@ -166,8 +166,6 @@ bool salva_elenco(const char* nome_file, const persona* primo)
         return false;
     }
     stampa(file_elenco, primo);
-    // A write that fails (a full disk, say) shows when the file is closed;
-    // the writes after it are dropped.
     if (!text_io::close_output(file_elenco)) {
         scrivi_messaggio("Errore: scrittura del file ", nome_file, " non riuscita, ecco l'elenco:\n");
         stampa(console_out, primo);

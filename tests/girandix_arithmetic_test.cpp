@@ -165,17 +165,13 @@ struct Comparison {
 void compare(Comparison& comparison, int draw, int range)
 {
     ++comparison.pairs;
-    // Both ways of the program: the double estimate with its integer
-    // fallback, and the integers alone, which the estimate mostly hides.
     const int ours = valore_casuale(draw, range);
-    const int integers_alone = valore_casuale_per_interi(draw, range);
     const int model = exact::girandix_value(draw, range);
     const bool native_differs = native_arithmetic && in_extended_precision(draw, range) != model;
-    if (ours == model && integers_alone == model && !native_differs)
+    if (ours == model && !native_differs)
         return;
     if (++comparison.mismatches <= 5)
-        ADD_FAILURE() << "r=" << draw << " R=" << range << ": " << ours << ", integers alone "
-                      << integers_alone << ", model " << model
+        ADD_FAILURE() << "r=" << draw << " R=" << range << ": " << ours << ", model " << model
                       << (native_arithmetic
                               ? ", machine " + std::to_string(in_extended_precision(draw, range))
                               : "");

@@ -415,8 +415,8 @@ std::string hand_pass(const Square& a)
     return hand_pass(a.order, rows_of(a), rows_of(transpose_of(a)));
 }
 
-// The matrix is transposed in tiles of 64 x 64: orders that end on a tile
-// edge, just past one and well past one, where the last tiles are not square.
+// Every element moves to its mirror, and only there: matrices of distinct
+// values, at orders above 2, odd and even, powers of two and beside them.
 class GirandixTransposition : public ::testing::TestWithParam<int> {};
 
 TEST_P(GirandixTransposition, EveryElementMovesToItsMirror)

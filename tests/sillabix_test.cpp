@@ -8,16 +8,11 @@ namespace {
 using namespace harness;
 using program_texts::demonstration;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-};
-
 class Sillabix : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 {
-    const Outcome result = run(program("sillabix.x"), {.args = GetParam().args});
+    const Outcome result = run(program("sillabix.x"), GetParam().how);
     expect_run({.out = demonstration, .files = Files{}}, result);
     expect_that("standard output", result.out.size() == 201u, "201 byte",
                 std::to_string(result.out.size()) + " byte", result);
@@ -26,8 +21,8 @@ TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Sillabix,
-                         ::testing::Values(Case{"none", {}}, Case{"one", {"x"}},
-                                           Case{"three", {"a", "b c", "--help"}}),
+                         ::testing::Values(Case{.name = "none"}, Case{.name = "one", .how = {.args = {"x"}}},
+                                           Case{.name = "three", .how = {.args = {"a", "b c", "--help"}}}),
                          row_name);
 
 TEST(SillabixInput, NeverWaitsForStandardInput)

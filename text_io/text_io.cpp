@@ -86,7 +86,7 @@ void write_text(Output& out, std::string_view text)
     if (text.size() > output_buffer_size - out.used)
         flush(out);
     if (text.size() > output_buffer_size) {
-        write_all(out, text.data(), text.size());  // too big to be worth copying
+        write_all(out, text.data(), text.size());  // more than the buffer holds
         return;
     }
     std::memcpy(out.data + out.used, text.data(), text.size());
@@ -149,11 +149,6 @@ int read_byte(Input& in)
     return byte;
 }
 
-bool is_space(int byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
 bool plain::read_int(Input& in, int& value)
 {
     while (is_space(peek_byte(in)))
@@ -161,7 +156,7 @@ bool plain::read_int(Input& in, int& value)
     const bool negative = peek_byte(in) == '-';
     if (negative || peek_byte(in) == '+')
         read_byte(in);
-    if (!shortcut::is_digit(static_cast<char>(peek_byte(in))))
+    if (!is_digit(peek_byte(in)))
         return false;
 
     // Every digit is taken; the magnitude stops growing once it is past the
@@ -169,7 +164,7 @@ bool plain::read_int(Input& in, int& value)
     constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
     constexpr std::uint64_t past_range = most + 2;  // beyond both ends of the range
     std::uint64_t magnitude = 0;
-    while (shortcut::is_digit(static_cast<char>(peek_byte(in)))) {
+    while (is_digit(peek_byte(in))) {
         const auto digit = static_cast<std::uint64_t>(read_byte(in) - '0');
         magnitude = magnitude <= (past_range - digit) / 10 ? magnitude * 10 + digit : past_range;
     }
@@ -182,10 +177,10 @@ bool plain::read_int(Input& in, int& value)
 
 void plain::write_int_padded(Output& out, int value, int width)
 {
-    // The digits from the last one back, in a magnitude that -2^31 fits.
+    // The digits from the last one back.
     char digits[10];
     std::size_t count = 0;
-    auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude = magnitude_of(value);
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;

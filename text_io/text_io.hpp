@@ -17,7 +17,8 @@
 namespace text_io {
 
 // Each read or write of a file costs the system a fixed amount besides its
-// bytes, so both go in large blocks (benchmarks/ measures the sizes).
+// bytes, so both go in large blocks; what these sizes rest on is in
+// benchmarks/README.md, "The buffer sizes".
 inline constexpr std::size_t output_buffer_size = std::size_t{1024} * 1024;
 inline constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 // Bytes past the input read that a number read may load: 8 bytes from its
@@ -40,8 +41,9 @@ static_assert(sizeof(Output) == offsetof(Output, data) + output_buffer_size, "no
 // follow it, where a load past the margin would go unseen.
 struct Input {
     int fd = -1;
-    Output* tie = nullptr;             // written out before every wait for input
-    bool ends_when_tie_fails = false;  // a tie that can't be written is the end of input
+    Output* tie = nullptr;  // written out before every wait for input
+    // girandix's rule, which writes no file: a tie that can't be written is the end of input.
+    bool ends_when_tie_fails = false;
     std::size_t next = 0;
     std::size_t end = 0;
     bool at_end = false;      // end of input or a read error: sticky, as in stdio
@@ -64,14 +66,24 @@ inline void write_int_padded(Output& out, int value, int width);  // as "%<width
 inline void write_ints(Output& out, std::span<const int> values, int width, char after);
 bool flush(Output& out);                            // true when every byte so far was written
 bool create_output(Output& out, const char* path);  // created or emptied, mode 0666; false if it can't be
-bool close_output(Output& out);                     // flush, then close; true if every byte was written
+// Flush, then close; true if every byte was written. A full disk often
+// shows only here, when the last bytes go out or the file is closed.
+bool close_output(Output& out);
 
 // Input.
 bool open_input(Input& in, const char* path);  // for reading; false if it can't be, or is a folder
 void close_input(Input& in);
 int peek_byte(Input& in);  // the next byte (0..255), left unread; or end_of_input
 int read_byte(Input& in);  // the next byte (0..255), taken; or end_of_input
-bool is_space(int byte);   // white space of the C locale
+// The two character classes of the C locale that a number read looks at.
+inline constexpr bool is_space(int byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+inline constexpr bool is_digit(int byte)
+{
+    return byte >= '0' && byte <= '9';
+}
 // "%d": skips white space, takes a sign and digits, leaves the byte after
 // them unread; false, storing nothing, when no digit follows (a sign before
 // is taken). A number outside the int range is clamped to the range of

@@ -1,6 +1,7 @@
 // The definitions of text_io that the compiler must see at each call: the
 // writers and the number read run once per character or number, millions
-// of times in a run, and a call would cost as much as their work.
+// of times in a run. benchmarks/README.md has the figures of the programs
+// with these shortcuts and with the plain conversions alone.
 //
 // Each conversion has one meaning, written once, byte by byte, in
 // text_io.cpp: plain::read_int and plain::write_int_padded. What is here is
@@ -23,6 +24,12 @@ bool read_int(Input& in, int& value);
 // The "%<width>d" field, one byte at a time.
 void write_int_padded(Output& out, int value, int width);
 
+// The size of `value`, in a type that the size of -2^31 fits.
+inline constexpr std::uint32_t magnitude_of(int value)
+{
+    return value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+}
+
 }  // namespace plain
 
 namespace shortcut {
@@ -41,10 +48,8 @@ inline constexpr auto powers_of_ten = [] {
 // The number of characters of `value` as "%d" writes it.
 inline std::size_t decimal_length(int value)
 {
-    const auto magnitude =
-        value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    // One power at a time: when the numbers written are alike the branches
-    // are foreseen, and the length is known before the digits are.
+    const std::uint32_t magnitude = plain::magnitude_of(value);
+    // One power at a time: the length is known before the digits are.
     std::size_t digits = 1;
     while (digits < powers_of_ten.size() && magnitude >= powers_of_ten[digits])
         ++digits;
@@ -62,9 +67,9 @@ inline constexpr auto digit_pairs = [] {
 }();
 
 // Writes `value` as "%d" writes it, so that it ends just before `end`.
-inline void write_decimal_before(char* end, int value)
+inline constexpr void write_decimal_before(char* end, int value)
 {
-    auto magnitude = value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude = plain::magnitude_of(value);
     while (magnitude >= 100) {
         const std::uint32_t pair = magnitude % 100 * 2;
         magnitude /= 100;
@@ -91,14 +96,7 @@ inline constexpr auto fields_of_four = [] {
     for (int value = shortest_in_four; value <= longest_in_four; ++value) {
         auto& field = fields[static_cast<std::size_t>(value - shortest_in_four)];
         field.fill(' ');
-        int magnitude = value < 0 ? -value : value;
-        std::size_t at = field.size();
-        do {
-            field[--at] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude > 0);
-        if (value < 0)
-            field[--at] = '-';
+        write_decimal_before(field.data() + field.size(), value);
     }
     return fields;
 }();
@@ -131,11 +129,6 @@ inline char* put_field(char* field, int value, int width)
     return end;
 }
 
-inline bool is_digit(char byte)
-{
-    return byte >= '0' && byte <= '9';
-}
-
 // The number made by the `count` digits at `digits`, 1 to 8 of them. The 8
 // bytes from there are put together as one word, the first byte the lowest
 // (a load, on a little-endian machine), and worked on side by side in its
@@ -165,7 +158,7 @@ inline std::uint64_t value_of_digits(const char* digits, std::size_t count)
 // white space nor a number goes on through: the scans need no bounds check.
 inline const char* scan_int(const char* next, const char* end, int& value)
 {
-    while (*next == ' ' || (*next >= '\t' && *next <= '\r'))
+    while (is_space(*next))
         ++next;
     const bool negative = *next == '-';
     if (negative || *next == '+')

@@ -193,5 +193,5 @@ std::string memory_limits_unavailable(const Run& how);
 
 }  // namespace harness
 
-// Checks a whole outcome that should end normally with nothing on standard error.
+// Expects two byte strings to be the same, byte for byte (see same_bytes).
 #define EXPECT_BYTES(expected, actual) EXPECT_TRUE(::harness::same_bytes((expected), (actual)))
