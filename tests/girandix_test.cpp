@@ -612,6 +612,16 @@ TEST(GirandixReadError, FolderAsStandardInput)
     EXPECT_BYTES("", result.err);
 }
 
+// A standard input open for writing only is open, but reading it fails (EBADF).
+TEST(GirandixReadError, WriteOnlyStandardInput)
+{
+    const Outcome result = run(program("girandix.x"), {.input_path = "w.txt", .input_write_only = true});
+    EXPECT_BYTES(menu + read_error, result.out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"w.txt", ""}}));
+    EXPECT_BYTES("", result.err);
+}
+
 // The process whose standard input is the terminal `name`, or 0.
 pid_t reader_of(const std::string& name)
 {

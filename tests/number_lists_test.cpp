@@ -366,6 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 // privilege.
 TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     const ScratchFolder folder;  // shared by several runs
     const Outcome setup =
         run(program("genvalori.x"),
@@ -391,6 +392,7 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 // same, and one that may not be read is reported as not found.
 TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", readable_by_all);
     const Outcome result = run(
@@ -405,6 +407,7 @@ TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 
 TEST(FailuresPermissions, SourceThatMayNotBeRead)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", std::filesystem::perms::none);
     const Outcome result = run(
@@ -474,8 +477,9 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
-// input or as the source, and a file whose read fails (the memory of a
-// process at address 0). No file that existed is changed.
+// input or as the source, a standard input open for writing only, and a
+// file whose read fails (the memory of a process at address 0). No file
+// that existed is changed.
 const Files old_values = {{"valori.txt", "vecchio\n"}};
 const Files source_and_copy = {{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}};
 const std::string input_error = "Errore nella lettura dell'input.\n";
@@ -495,6 +499,24 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + input_error,
              .status = 1,
              .files = source_and_copy},
+        Case{.name = "genvalori_input_write_only",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"},
+                     .input_path = "w.txt",
+                     .input_write_only = true,
+                     .files = old_values},
+             .out = genvalori_prompt + input_error,
+             .status = 1,
+             .files = Files{{"valori.txt", "vecchio\n"}, {"w.txt", ""}}},
+        Case{.name = "valmedio_input_write_only",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"},
+                     .input_path = "w.txt",
+                     .input_write_only = true,
+                     .files = source_and_copy},
+             .out = valmedio_prompt + input_error,
+             .status = 1,
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}, {"w.txt", ""}}},
         Case{.name = "valmedio_source_folder",
              .executable = "valmedio.x",
              .how = {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},

@@ -24,6 +24,14 @@ Outcome run(const Case& row)
     return run(program(row.executable), how);
 }
 
+std::string unavailable_here(const Case& row)
+{
+    if (row.how.unprivileged || row.read_only_folder)
+        if (std::string why = unprivileged_runs_unavailable(); !why.empty())
+            return why;
+    return memory_limits_unavailable(row.how);
+}
+
 void expect_as_the_row_says(const Case& row, const Outcome& result)
 {
     EXPECT_FALSE(result.timed_out);

@@ -33,13 +33,17 @@ Outcome run(const Case& row);
 // nothing on standard error.
 void expect_as_the_row_says(const Case& row, const Outcome& result);
 
-// A table of rows, each run as it says. A row whose memory cannot be
-// limited here is skipped, and says why.
+// Why the row cannot run here, or "" when it can: its memory cannot be
+// limited here, or its run as the unprivileged user cannot be made.
+std::string unavailable_here(const Case& row);
+
+// A table of rows, each run as it says. A row that cannot run here is
+// skipped, and says why.
 class Table : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        if (const std::string why = memory_limits_unavailable(GetParam().how); !why.empty())
+        if (const std::string why = unavailable_here(GetParam()); !why.empty())
             GTEST_SKIP() << why;
     }
 };
