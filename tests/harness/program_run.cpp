@@ -295,6 +295,8 @@ std::vector<Access> needed_by(const Run& how, const std::string& executable,
 // of its check, or 0 where it is open.
 std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
 {
+    std::vector<int> errors(needed.size());  // made before the fork: the child allocates nothing
+    const std::size_t size = errors.size() * sizeof(int);
     Pipe report = make_pipe();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -302,15 +304,11 @@ std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
     if (pid == 0) {
         if (!drop_privileges())
             ::_exit(1);
-        std::vector<int> errors(needed.size());
         for (std::size_t i = 0; i < needed.size(); ++i)
             errors[i] = ::access(needed[i].path.c_str(), needed[i].mode) == 0 ? 0 : errno;
-        const auto size = static_cast<ssize_t>(errors.size() * sizeof(int));
-        ::_exit(::write(report.write_end, errors.data(), errors.size() * sizeof(int)) == size ? 0 : 1);
+        ::_exit(::write(report.write_end, errors.data(), size) == static_cast<ssize_t>(size) ? 0 : 1);
     }
     close_fd(report.write_end);
-    std::vector<int> errors(needed.size());
-    const std::size_t size = errors.size() * sizeof(int);
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(report.read_end, reinterpret_cast<char*>(errors.data()) + got, size - got);
