@@ -380,8 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
-// input, and a connection reset once the input is read. The old list stays
-// unless complete records were taken down.
+// input, one open for writing only, and a connection reset once the input
+// is read. The old list stays unless complete records were taken down.
 const Files vecchio_breve = {{"elenco.txt", "vecchio\n"}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,6 +392,15 @@ INSTANTIATE_TEST_SUITE_P(
              .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
              .status = 1,
              .files = vecchio_breve,
+             .choice = "anagrafica.read-error"_choice},
+        Case{.name = "anagrafica_input_write_only",
+             .how = {.args = {"elenco.txt"},
+                     .input_path = "w.txt",
+                     .input_write_only = true,
+                     .files = vecchio_breve},
+             .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
+             .status = 1,
+             .files = Files{{"elenco.txt", "vecchio\n"}, {"w.txt", ""}},
              .choice = "anagrafica.read-error"_choice},
         Case{.name = "anagrafica_input_reset",
              .how = {.args = {"elenco.txt"},
@@ -567,6 +576,7 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
 // user's of no privilege.
 TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("anagrafica.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "elenco.txt", "vecchio\n", readable_by_all);

@@ -662,6 +662,17 @@ TEST(GirandixReadError, FolderAsStandardInput)
     expect_run({.out = menu + read_error, .status = 1, .choice = "girandix.read-error"_choice}, result);
 }
 
+// A standard input open for writing only is open, but reading it fails (EBADF).
+TEST(GirandixReadError, WriteOnlyStandardInput)
+{
+    const Outcome result = run(program("girandix.x"), {.input_path = "w.txt", .input_write_only = true});
+    expect_run({.out = menu + read_error,
+                .status = 1,
+                .files = Files{{"w.txt", ""}},
+                .choice = "girandix.read-error"_choice},
+               result);
+}
+
 // The process whose standard input is the terminal `name`, or 0.
 pid_t reader_of(const std::string& name)
 {

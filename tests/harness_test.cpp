@@ -2,6 +2,7 @@
 // program waits, and must report, not hang on, one that is not.
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include <gtest/gtest-spi.h>
@@ -132,6 +133,7 @@ TEST(ProgramRun, ALimitOfTheRunsOwnFailsTheWrite)
 // all; otherwise it is the test's own.
 TEST(ProgramRun, UnprivilegedRunIsNoOnesRun)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     if (through_emulator())
         GTEST_SKIP() << "the shell that reports it is the host's, which the emulator cannot start";
     const Outcome result = run("/bin/sh", {.args = {"-c", "id -u; id -g; id -G"}, .unprivileged = true});
@@ -151,6 +153,7 @@ TEST(ProgramRun, UnprivilegedRunInAClosedFolderIsRefused)
 {
     if (!running_as_root())
         GTEST_SKIP() << "only root changes to another user";
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     const ScratchFolder closed;  // open to root alone
     const std::filesystem::path inside = closed.path / "dentro";
     std::filesystem::create_directory(inside);
@@ -169,6 +172,35 @@ TEST(ProgramRun, AFaultNeverInjectedFailsTheTest)
     // The helper writes no file: descriptor 5 is never open for writing.
     const harness::Run how{.input = "7 Bruno", .environment = faults({"FAULT_CLOSE_FD=5"})};
     EXPECT_NONFATAL_FAILURE(run(helper, how), "injected no failed closes of descriptor 5");
+}
+
+// A program where the unprivileged user cannot reach it, as in a build
+// tree in a folder closed to others, runs all the same: from a copy.
+TEST(ProgramRun, UnprivilegedRunOfAProgramInAClosedFolder)
+{
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const ScratchFolder closed;  // open to its owner alone
+    const std::filesystem::path copy = closed.path / "prompt_helper";
+    std::filesystem::copy_file(helper, copy);
+    const Outcome result = run(copy.string(), {.input = "7 Bruno", .unprivileged = true});
+    EXPECT_BYTES("Quanti anni hai? \nHai 7 anni. Come ti chiami? \nCiao Bruno.\n", result.out);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// What a run leaves closed even to its owner is read back all the same,
+// and keeps its mode.
+TEST(ProgramRun, FilesLeftClosedAreReadBack)
+{
+    namespace fs = std::filesystem;
+    const ScratchFolder folder;
+    prepared_file(folder.path, "segreto.txt", "a\n", fs::perms::none);
+    prepared_file(folder.path, "chiusa/dentro.txt", "b\n", fs::perms::none);
+    fs::permissions(folder.path / "chiusa", fs::perms::none);
+    const Outcome result = run(helper, {.input = "7 Bruno", .folder = folder.path});
+    EXPECT_EQ(result.files,
+              (std::map<std::string, std::string>{{"chiusa/dentro.txt", "b\n"}, {"segreto.txt", "a\n"}}));
+    EXPECT_EQ(fs::status(folder.path / "segreto.txt").permissions(), fs::perms::none);
+    EXPECT_EQ(fs::status(folder.path / "chiusa").permissions(), fs::perms::none);
 }
 
 TEST(SameBytes, ShowsWhereAndHow)

@@ -383,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
 // privilege.
 TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("genvalori.x", (harness::Run{.unprivileged = true}));
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;  // shared by several runs
@@ -412,6 +413,7 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 // same, and one that may not be read is reported as not found.
 TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", readable_by_all);
@@ -425,6 +427,7 @@ TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 
 TEST(FailuresPermissions, SourceThatMayNotBeRead)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", std::filesystem::perms::none);
@@ -498,8 +501,9 @@ INSTANTIATE_TEST_SUITE_P(
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
-// input or as the source, and a file whose read fails (the memory of a
-// process at address 0). No file that existed is changed.
+// input or as the source, a standard input open for writing only, and a
+// file whose read fails (the memory of a process at address 0). No file
+// that existed is changed.
 const Files old_values = {{"valori.txt", "vecchio\n"}};
 const Files source_and_copy = {{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}};
 const std::string input_error = "Errore nella lettura dell'input.\n";
@@ -520,6 +524,26 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + input_error,
              .status = 1,
              .files = source_and_copy,
+             .choice = "number-lists.read-error"_choice},
+        Case{.name = "genvalori_input_write_only",
+             .executable = "genvalori.x",
+             .how = {.args = {"valori.txt"},
+                     .input_path = "w.txt",
+                     .input_write_only = true,
+                     .files = old_values},
+             .out = genvalori_prompt + input_error,
+             .status = 1,
+             .files = Files{{"valori.txt", "vecchio\n"}, {"w.txt", ""}},
+             .choice = "number-lists.read-error"_choice},
+        Case{.name = "valmedio_input_write_only",
+             .executable = "valmedio.x",
+             .how = {.args = {"sorgente.txt", "copia.txt"},
+                     .input_path = "w.txt",
+                     .input_write_only = true,
+                     .files = source_and_copy},
+             .out = valmedio_prompt + input_error,
+             .status = 1,
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}, {"w.txt", ""}},
              .choice = "number-lists.read-error"_choice},
         Case{.name = "valmedio_source_folder",
              .executable = "valmedio.x",

@@ -317,6 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
 // privilege.
 TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "segreto.txt", "ciao;mondo\n");
@@ -329,6 +330,7 @@ TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
 // The source is only read: a file that may not be written is read all the same.
 TEST(StringaOpening, ReadOnlyFileIsRead)
 {
+    SKIP_UNLESS_UNPRIVILEGED_RUNS();
     SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "dati.txt", "ciao;mondo\n");

@@ -56,8 +56,9 @@ bool fill(Input& in)
         if (got < 0 && errno == EINTR)
             continue;
         in.at_end = true;
-        // A closed standard input holds nothing: that is its end, not a failure.
-        in.read_error = got < 0 && errno != EBADF;
+        // A standard input that is not open holds nothing: that is its end,
+        // not a failure. One open for writing only fails like any other.
+        in.read_error = got < 0 && (errno != EBADF || ::fcntl(in.fd, F_GETFL) != -1);
         return false;
     }
 }

@@ -15,10 +15,12 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,18 +59,86 @@ void write_file(const fs::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+// What a run left closed to its owner, the user of the suite, is opened to
+// that user while the harness reads it back, and closed again after: the
+// suite does not always run as root, who would read it anyway.
+class OpenToOwner {
+public:
+    OpenToOwner(const fs::path& path, fs::perms needed) : path_(path)
+    {
+        const int asked = (needed & fs::perms::owner_exec) != fs::perms::none ? R_OK | X_OK : R_OK;
+        if (::access(path.c_str(), asked) == 0)
+            return;
+        std::error_code error;
+        const fs::perms was = fs::symlink_status(path, error).permissions();
+        fs::permissions(path, needed, fs::perm_options::add, error);
+        if (!error)
+            was_ = was;  // else not ours: the read that follows says so
+    }
+    ~OpenToOwner()
+    {
+        std::error_code ignored;
+        if (was_)
+            fs::permissions(path_, *was_, fs::perm_options::replace, ignored);
+    }
+    OpenToOwner(const OpenToOwner&) = delete;
+    OpenToOwner& operator=(const OpenToOwner&) = delete;
+
+private:
+    fs::path path_;
+    std::optional<fs::perms> was_;
+};
+
+std::string read_back(const fs::path& path)
+{
+    const OpenToOwner open(path, fs::perms::owner_read);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot read back " + path.string());
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            fail("cannot read back " + path.string());
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Every regular file under `folder`, by its path from `top`; a file or
+// folder that cannot be read back is an error that names it.
+void collect_files(const fs::path& folder, const fs::path& top, std::map<std::string, std::string>& files)
+{
+    const OpenToOwner open(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error)
+        throw std::runtime_error("cannot read back the folder " + folder.string() + ": " + error.message());
+    for (const auto& entry : entries) {
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_directory(status))
+            collect_files(entry.path(), top, files);
+        else if (fs::is_regular_file(status))
+            files[fs::relative(entry.path(), top).string()] = read_back(entry.path());
+    }
+}
+
 std::map<std::string, std::string> files_in(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
-        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        files[fs::relative(entry.path(), folder).string()] = bytes.str();
-    }
+    if (fs::exists(folder, ignored))
+        collect_files(folder, folder, files);
     return files;
 }
 
@@ -123,11 +193,12 @@ const std::vector<std::string> launcher = launcher_words();
 // emulator as its -E options: in the emulator's own environment a preload
 // library would be loaded into the emulator. -E takes a comma as the end
 // of an entry, so an entry must have none.
-std::vector<std::string> command_line(const std::string& executable, const std::vector<std::string>& args,
+std::vector<std::string> command_line(const std::vector<std::string>& launcher_used,
+                                      const std::string& executable, const std::vector<std::string>& args,
                                       const std::vector<std::string>& environment)
 {
-    std::vector<std::string> words = launcher;
-    if (!launcher.empty()) {
+    std::vector<std::string> words = launcher_used;
+    if (!launcher_used.empty()) {
         for (const auto& entry : environment) {
             if (entry.find(',') != std::string::npos)
                 throw std::invalid_argument("the launcher cannot pass an entry with a comma: " + entry);
@@ -156,10 +227,10 @@ void limit_file_size(std::optional<rlim_t> asked)
 
 // Child side: the extra environment, unless a launcher has it on its
 // command line, then every limit the run asks for.
-void prepare_child(const Run& how)
+void prepare_child(const Run& how, const std::vector<std::string>& environment)
 {
     if (launcher.empty())
-        for (const auto& entry : how.environment)
+        for (const auto& entry : environment)
             ::putenv(const_cast<char*>(entry.c_str()));
     if (how.file_mode_mask)
         ::umask(*how.file_mode_mask);
@@ -207,7 +278,7 @@ struct Access {
 // What the unprivileged user must reach for the run to mean anything.
 std::vector<Access> needed_by(const Run& how, const std::string& executable,
                               const std::vector<std::string>& command, std::size_t arg_count,
-                              const fs::path& folder)
+                              const std::vector<std::string>& environment, const fs::path& folder)
 {
     std::vector<Access> needed = {{folder, R_OK | W_OK | X_OK}};
     if (command_words(executable).size() == 1)
@@ -215,20 +286,23 @@ std::vector<Access> needed_by(const Run& how, const std::string& executable,
     for (std::size_t i = 0; i < command.size() - arg_count; ++i)
         if (i == 0 || command[i].front() == '/')  // the launcher, its system root, the executable
             needed.push_back({on_path(command[i]), R_OK | X_OK});
-    for (const auto& entry : how.environment)
+    for (const auto& entry : environment)
         if (entry.starts_with("LD_PRELOAD="))
             needed.push_back({entry.substr(entry.find('=') + 1), R_OK});
     for (const auto& [name, bytes] : how.files)
         needed.push_back({folder / name, R_OK});
-    if (how.input_path)
+    if (how.input_path && !how.input_write_only)
         needed.push_back({folder / *how.input_path, R_OK});
     return needed;
 }
 
-// Asks the kernel, as the unprivileged user, whether every path is open to
-// it: access(2) also checks every folder on the way.
-void check_reachable(const std::vector<Access>& needed)
+// Asks the kernel, as the unprivileged user, which paths are closed to it:
+// access(2) also checks every folder on the way. For each path, the errno
+// of its check, or 0 where it is open.
+std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
 {
+    std::vector<int> errors(needed.size());  // made before the fork: the child allocates nothing
+    const std::size_t size = errors.size() * sizeof(int);
     Pipe report = make_pipe();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -236,32 +310,106 @@ void check_reachable(const std::vector<Access>& needed)
     if (pid == 0) {
         if (!drop_privileges())
             ::_exit(1);
-        for (std::size_t i = 0; i < needed.size(); ++i) {
-            if (::access(needed[i].path.c_str(), needed[i].mode) != 0) {
-                const int error = errno;
-                const int answer[2] = {static_cast<int>(i), error};
-                (void)!::write(report.write_end, answer, sizeof answer);
-                ::_exit(1);
-            }
-        }
-        ::_exit(0);
+        for (std::size_t i = 0; i < needed.size(); ++i)
+            errors[i] = ::access(needed[i].path.c_str(), needed[i].mode) == 0 ? 0 : errno;
+        ::_exit(::write(report.write_end, errors.data(), size) == static_cast<ssize_t>(size) ? 0 : 1);
     }
     close_fd(report.write_end);
-    int answer[2] = {-1, 0};
-    const ssize_t got = ::read(report.read_end, answer, sizeof answer);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(report.read_end, reinterpret_cast<char*>(errors.data()) + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
     close_fd(report.read_end);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return;
-    if (got != sizeof answer)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != size)
         throw std::runtime_error("cannot become the unprivileged user " + std::to_string(unprivileged_user));
-    const Access& closed = needed[static_cast<std::size_t>(answer[0])];
-    const std::string mode = std::string((closed.mode & R_OK) != 0 ? "r" : "") +
-                             ((closed.mode & W_OK) != 0 ? "w" : "") + ((closed.mode & X_OK) != 0 ? "x" : "");
-    throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
-                             mode + " access to " + closed.path.string() + " (" + std::strerror(answer[1]) +
-                             "): it and every folder above it must be open to all users");
+    return errors;
+}
+
+void check_reachable(const std::vector<Access>& needed)
+{
+    const std::vector<int> errors = closed_to_unprivileged(needed);
+    for (std::size_t i = 0; i < needed.size(); ++i) {
+        if (errors[i] == 0)
+            continue;
+        const Access& closed = needed[i];
+        const std::string mode = std::string((closed.mode & R_OK) != 0 ? "r" : "") +
+                                 ((closed.mode & W_OK) != 0 ? "w" : "") +
+                                 ((closed.mode & X_OK) != 0 ? "x" : "");
+        throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
+                                 mode + " access to " + closed.path.string() + " (" +
+                                 std::strerror(errors[i]) +
+                                 "): it and every folder above it must be open to all users");
+    }
+}
+
+// Copies of programs and libraries in the scratch root, one of each file
+// for the test process, removed when it ends; a crashed one leaves them
+// for the fixtures to remove.
+class Copies {
+public:
+    fs::path of(const fs::path& file)
+    {
+        if (const auto found = made_.find(file); found != made_.end())
+            return found->second;
+        if (folder_.empty()) {
+            std::string pattern = (reachable_scratch_root() / "programmi-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr)
+                fail("mkdtemp");
+            folder_ = pattern;
+            fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        }
+        const fs::path copy = folder_ / (std::to_string(made_.size()) + "-" + file.filename().string());
+        fs::copy_file(file, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return made_[file] = copy;
+    }
+    Copies() = default;
+    ~Copies()
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            fs::remove_all(folder_, ignored);
+    }
+    Copies(const Copies&) = delete;
+    Copies& operator=(const Copies&) = delete;
+
+private:
+    fs::path folder_;
+    std::map<fs::path, fs::path> made_;
+};
+
+// As root, what a run as the unprivileged user starts or loads from where
+// that user cannot reach it (a build tree in a folder closed to others) is
+// replaced by its copy in the scratch root: the program, the launcher and
+// the preload libraries.
+void reach_through_copies(std::string& executable, std::vector<std::string>& environment,
+                          std::vector<std::string>& launcher_used)
+{
+    static Copies copies;
+    constexpr std::string_view preload = "LD_PRELOAD=";
+    std::vector<Access> started = {{executable, R_OK | X_OK}};
+    if (!launcher_used.empty())
+        started.push_back({on_path(launcher_used.front()), R_OK | X_OK});
+    for (const auto& entry : environment)
+        if (entry.starts_with(preload))
+            started.push_back({entry.substr(preload.size()), R_OK});
+    const std::vector<int> errors = closed_to_unprivileged(started);
+    std::size_t i = 0;
+    if (errors[i++] != 0)
+        executable = copies.of(executable).string();
+    if (!launcher_used.empty() && errors[i++] != 0)
+        launcher_used.front() = copies.of(started[1].path).string();
+    for (auto& entry : environment)
+        if (entry.starts_with(preload) && errors[i++] != 0)
+            entry = std::string(preload) + copies.of(entry.substr(preload.size())).string();
 }
 
 // Child side: replaces the process with the program; never returns.
@@ -500,7 +648,10 @@ struct IgnoreSigpipe {
 
 ScratchFolder::ScratchFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "esecuzione-XXXXXX").string();
+    // As root, where a run as the unprivileged user can be given it.
+    const bool reachable = running_as_root() && unprivileged_runs_unavailable().empty();
+    std::string pattern =
+        ((reachable ? reachable_scratch_root() : fs::temp_directory_path()) / "esecuzione-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
     path = pattern;
@@ -588,13 +739,17 @@ Outcome run_program(const std::string& executable, const Run& how)
     }
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
-    const std::vector<std::string> command = command_line(started, args, how.environment);
+    std::vector<std::string> environment = how.environment;
+    std::vector<std::string> launcher_used = launcher;
+    if (switches_user(how))
+        reach_through_copies(started, environment, launcher_used);
+    const std::vector<std::string> command = command_line(launcher_used, started, args, environment);
     if (switches_user(how)) {
         // The folder is the user's own, as a home folder would be; what the
         // run was given stays root's, to be read only.
         if (::chown(folder.path.c_str(), unprivileged_user, unprivileged_group) != 0)
             fail("chown " + folder.path.string());
-        check_reachable(needed_by(how, executable, command, args.size(), folder.path));
+        check_reachable(needed_by(how, started, command, args.size(), environment, folder.path));
     }
 
     const bool writes_input = how.input && !how.input_path && !how.input_fd;
@@ -613,7 +768,9 @@ Outcome run_program(const std::string& executable, const Run& how)
         if (how.input_fd) {
             ::dup2(*how.input_fd, STDIN_FILENO);
         } else if (how.input_path) {
-            const int fd = ::open((folder.path / *how.input_path).c_str(), O_RDONLY);
+            const fs::path path = folder.path / *how.input_path;
+            const int fd = how.input_write_only ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+                                                : ::open(path.c_str(), O_RDONLY);
             if (fd < 0)
                 ::_exit(126);
             ::dup2(fd, STDIN_FILENO);
@@ -633,7 +790,7 @@ Outcome run_program(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        prepare_child(how);
+        prepare_child(how, environment);
         if (switches_user(how) && !drop_privileges())
             ::_exit(126);
         exec_program(command, folder.path);
@@ -722,7 +879,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     Folder folder(how.folder);
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
-    const std::vector<std::string> command = command_line(executable, how.args, {});
+    const std::vector<std::string> command = command_line(launcher, executable, how.args, {});
     Exchange x;
     Pipe err = make_pipe();
 
@@ -964,6 +1121,64 @@ std::string memory_limits_unavailable(const Run& how)
 bool running_as_root()
 {
     return ::geteuid() == 0;
+}
+
+namespace {
+
+fs::path scratch_root_path()
+{
+    return fs::path(P_tmpdir) / HARNESS_SCRATCH_ROOT_NAME;
+}
+
+// The scratch root made, or why it cannot be. /tmp is open to all and
+// sticky, so the root, once ours, stays ours.
+std::string make_scratch_root()
+{
+    const std::string tmp = P_tmpdir;
+    const std::string or_else = ", or run the tests as an ordinary user";
+    struct stat status {};
+    if (::stat(tmp.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || (status.st_mode & 07777) != 01777)
+        return tmp + " is not a folder of mode 1777, and the unprivileged user " +
+               std::to_string(unprivileged_user) + " must reach the scratch root there: chmod 1777 " + tmp +
+               or_else;
+    struct statvfs mount {};
+    if (::statvfs(tmp.c_str(), &mount) == 0 && (mount.f_flag & ST_NOEXEC) != 0)
+        return tmp + " is mounted noexec, so the programs copied there for the unprivileged user " +
+               std::to_string(unprivileged_user) + " cannot run: mount -o remount,exec " + tmp + or_else;
+    const fs::path root = scratch_root_path();
+    if (::mkdir(root.c_str(), 0711) != 0 && errno != EEXIST)
+        return "cannot make the scratch root " + root.string() + ": " + std::strerror(errno);
+    if (::lstat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return "the scratch root " + root.string() + " is not a folder of this user's: remove it";
+    if (::chmod(root.c_str(), 0711) != 0)
+        return "cannot open the scratch root " + root.string() + " to all: " + std::strerror(errno);
+    return "";
+}
+
+const std::string& scratch_root_unavailable()
+{
+    static const std::string why = make_scratch_root();
+    return why;
+}
+
+}  // namespace
+
+fs::path reachable_scratch_root()
+{
+    if (!scratch_root_unavailable().empty())
+        throw std::runtime_error(scratch_root_unavailable());
+    return scratch_root_path();
+}
+
+std::string unprivileged_runs_unavailable()
+{
+    if (!running_as_root())
+        return "";
+    if (::getpwuid(unprivileged_user) == nullptr)
+        return "there is no user " + std::to_string(unprivileged_user) +
+               " to run the permission cases as: add nobody, with uid and gid 65534, or run the tests as an "
+               "ordinary user";
+    return scratch_root_unavailable();
 }
 
 }  // namespace harness

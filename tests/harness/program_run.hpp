@@ -64,6 +64,7 @@ struct Run {
     std::optional<std::string> input = "";  // standard input; nullopt: closed
     std::optional<std::string>
         input_path{};               // standard input from this path (in the working folder if relative)
+    bool input_write_only = false;  // `input_path` opened for writing only, created or emptied, as by 0>file
     std::optional<int> input_fd{};  // standard input: this open file, as in `{ a; b; } < file`
     bool keep_input_open = false;   // the pipe stays open until the program ends
     bool reset_input = false;       // a connection, not a pipe: once `input` is read, a read fails
@@ -83,11 +84,25 @@ struct Run {
 };
 
 // Who runs the program of an unprivileged run when the suite runs as root.
-// The working folder becomes that user's; the executables, the files the
-// run is given and every folder above them must be open to that user, and
-// a run they are not open to throws, naming the first path that is closed.
+// The working folder becomes that user's; the files the run is given and
+// every folder above them must be open to that user, and a run they are not
+// open to throws, naming the first path that is closed. The program, the
+// launcher and the preload libraries are run from copies in the scratch
+// root where that user cannot reach them.
 constexpr uid_t unprivileged_user = 65534;
 constexpr gid_t unprivileged_group = 65534;
+
+// A folder of the suite's own in the system's /tmp (P_tmpdir), mode 0711,
+// that the unprivileged user can reach wherever the build tree is: as root,
+// every ScratchFolder is made in it, and the copies of what an unprivileged
+// run starts. Made on first use; the test fixtures remove it before the
+// tests and after them. Throws, saying why, where it cannot be made.
+std::filesystem::path reachable_scratch_root();
+
+// Why the runs as the unprivileged user cannot be made here, or "" when
+// they can (always, unless the suite runs as root): there is no user 65534,
+// or /tmp is not mode 1777 or is mounted noexec.
+std::string unprivileged_runs_unavailable();
 
 // The preload library of faults, with the faults asked for (NAME=value), as
 // the extra environment of a run. The library counts what it injects, and
@@ -195,3 +210,11 @@ std::string memory_limits_unavailable(const Run& how);
 
 // Expects two byte strings to be the same, byte for byte (see same_bytes).
 #define EXPECT_BYTES(expected, actual) EXPECT_TRUE(::harness::same_bytes((expected), (actual)))
+
+// The first line of a test whose runs are unprivileged: it skips, saying
+// why and what to do, where they cannot be made.
+#define SKIP_UNLESS_UNPRIVILEGED_RUNS()                                                                      \
+    do {                                                                                                     \
+        if (const std::string why = ::harness::unprivileged_runs_unavailable(); !why.empty())                \
+            GTEST_SKIP() << why;                                                                             \
+    } while (false)

@@ -28,6 +28,14 @@ Outcome run(const Case& row)
     return result;
 }
 
+std::string unavailable_here(const Case& row)
+{
+    if (row.how.unprivileged || row.read_only_folder)
+        if (std::string why = unprivileged_runs_unavailable(); !why.empty())
+            return why;
+    return memory_limits_unavailable(row.how);
+}
+
 void expect_as_the_row_says(const Case& row, const Outcome& result)
 {
     if (row.out)

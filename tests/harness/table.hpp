@@ -53,8 +53,12 @@ inline void expect_run(const Case& expected, const Outcome& result)
 // (when root runs the tests) an executable, whose paths can be checked.
 std::string unavailable_for(const std::string& executable, const Run& how);
 
-// A table of rows, each run as it says. A row whose memory cannot be
-// limited here is skipped, and says why.
+// Why the row cannot run here, or "" when it can: its memory cannot be
+// limited here, or its run as the unprivileged user cannot be made.
+std::string unavailable_here(const Case& row);
+
+// A table of rows, each run as it says. A row that cannot run here is
+// skipped, and says why.
 class Table : public ::testing::TestWithParam<Case> {
 protected:
     // The program of every row that names none.
@@ -72,6 +76,8 @@ protected:
     void SetUp() override
     {
         const Case row = this->row();
+        if (const std::string why = unavailable_here(row); !why.empty())
+            GTEST_SKIP() << why;
         harness::Run how = row.how;
         how.unprivileged = how.unprivileged || row.read_only_folder;
         if (const std::string why = unavailable_for(row.executable, how); !why.empty())
