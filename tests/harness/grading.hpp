@@ -20,6 +20,12 @@ namespace harness::grading {
 struct ProgramsUnderTest {
     std::filesystem::path folder;
     std::map<std::string, std::vector<std::string>> commands;
+    std::filesystem::path support{};  // the preload libraries and helpers; empty: the build tree's
+    // Every time limit of a run, multiplied: for slow languages or machines.
+    double time_scale = 1.0;
+    // Scratch folders are left in place, for the grader to keep those of
+    // the failing cases; each run's folder is in its Given.
+    bool keep_folders = false;
 };
 
 // Points every later run at these programs. Without a call, the programs
@@ -42,6 +48,7 @@ struct Given {
     std::map<std::string, std::string> files;  // created in the working folder first
     std::vector<std::string> environment;      // extra NAME=value entries
     std::vector<std::string> conditions;       // anything else that shapes the run, in words
+    std::filesystem::path folder{};            // the working folder of the run
 };
 
 // Where a run stood when it was stopped for taking too long.
@@ -49,17 +56,18 @@ enum class Stopped { no, waiting_for_input, busy, asleep };
 
 // One comparison a black-box case made.
 struct Check {
-    std::string test;        // GoogleTest's full name of the case
-    std::string choice;      // key of the README choice the check pins; empty: required
-    std::string label;       // "standard output", "file copia.txt", "screen", "exit status", ...
-    bool bytes = true;       // expected and actual are bytes as written; false: short texts
+    std::string test;    // GoogleTest's full name of the case
+    std::string choice;  // key of the README choice the check pins; empty: required
+    std::string label;   // "standard output", "file copia.txt", "screen", "exit status", ...
+    bool bytes = true;   // expected and actual are bytes as written; false: short texts
     std::string expected;
     std::string actual;
     bool passed = false;
-    std::string note;        // why the expected value is what it is, where the case knows
+    std::string note;            // why the expected value is what it is, where the case knows
     std::optional<Given> given;  // the run the check looked at
     Stopped stopped = Stopped::no;
-    int signal = 0;          // the signal that ended the run, or 0
+    int signal = 0;         // the signal that ended the run, or 0
+    int stalled_step = -1;  // a dialogue: the step whose prompt never came, or -1
 };
 
 // Receives every check as it is made; by default none does.
