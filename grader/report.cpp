@@ -685,7 +685,13 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                     body += ">\n      <skipped message=\"" + xml_text(why) + "\"/>\n    </testcase>\n";
                 } else if (choices ? fails_choice(c) : fails_required(c)) {
                     ++failures;
-                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) + "\">" +
+                    std::set<std::string> seen;
+                    std::string labels;
+                    for (const Check* check : failing_checks(c, choices))
+                        if (seen.insert(check->label).second)
+                            labels += (labels.empty() ? "" : ", ") + visible_text(check->label, Alphabet::ascii);
+                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) + "\" type=\"" +
+                            xml_text(labels) + "\">" +
                             xml_text(verdict(c, choices, ascii)) + "</failure>\n    </testcase>\n";
                 } else {
                     body += "/>\n";
