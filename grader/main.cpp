@@ -50,7 +50,8 @@ fs::path own_path()
 // beside itself; from the build tree the harness knows its own.
 fs::path support_folder()
 {
-    const fs::path beside = own_path().parent_path().parent_path() / "lib" / "programmi-in-italiano-verifica";
+    const fs::path beside =
+        own_path().parent_path().parent_path() / "lib" / "programmi-in-italiano-verifica" / "supporto";
     std::error_code error;
     return fs::is_directory(beside, error) ? beside : fs::path{};
 }

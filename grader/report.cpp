@@ -404,6 +404,15 @@ std::string given_text(const Given& given, const Setting& setting, const std::st
     return text;
 }
 
+// A message of the case itself, not of the program: only control bytes hidden.
+std::string plain_message(const std::string& message)
+{
+    std::string plain;
+    for (const char c : message)
+        plain += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return plain;
+}
+
 const Given* first_given(const std::vector<const Check*>& failing, const Case& c)
 {
     for (const Check* check : failing)
@@ -491,8 +500,9 @@ std::string verdict(const Case& c, bool choices, const Setting& setting)
         text += check_text(*check, setting, indent);
     }
     if (failing.empty())
-        text += indent + "il caso si è fermato prima dei suoi confronti: " +
-                visible_text(c.unrecorded_failure, setting.alphabet) + "\n";
+        text += indent +
+                "il caso si è fermato prima dei suoi confronti: " + plain_message(c.unrecorded_failure) +
+                "\n";
     if (c.outcome_changed)
         text += indent + "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile\n";
     if (!c.kept_folder.empty())
@@ -689,10 +699,11 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                     std::string labels;
                     for (const Check* check : failing_checks(c, choices))
                         if (seen.insert(check->label).second)
-                            labels += (labels.empty() ? "" : ", ") + visible_text(check->label, Alphabet::ascii);
-                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) + "\" type=\"" +
-                            xml_text(labels) + "\">" +
-                            xml_text(verdict(c, choices, ascii)) + "</failure>\n    </testcase>\n";
+                            labels +=
+                                (labels.empty() ? "" : ", ") + visible_text(check->label, Alphabet::ascii);
+                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) +
+                            "\" type=\"" + xml_text(labels) + "\">" + xml_text(verdict(c, choices, ascii)) +
+                            "</failure>\n    </testcase>\n";
                 } else {
                     body += "/>\n";
                 }
