@@ -389,7 +389,7 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     setting.alphabet = alphabet_of(options);
     setting.extra = options.extra;
     setting.strict = options.strict;
-    setting.folder = fs::absolute(options.folder).lexically_normal().string();
+    setting.folder = options.folder.string();
     setting.programs = options.programs.empty() ? program_names() : options.programs;
     setting.found = &found;
 
