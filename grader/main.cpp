@@ -407,7 +407,19 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
         return std::find(setting.programs.begin(), setting.programs.end(), c.program) !=
                setting.programs.end();
     };
-    std::erase_if(cases, [&](const Case& c) { return !asked(c); });
+    // A case that runs a program not asked for says nothing of the others
+    // it runs; one that runs a missing program is not run for any of them.
+    std::set<std::string> not_asked;
+    std::set<std::string> with_missing;
+    for (const Case& c : cases) {
+        if (!asked(c))
+            not_asked.insert(c.test);
+        else if (found.missing.contains(c.program))
+            with_missing.insert(c.test);
+    }
+    std::erase_if(cases, [&](const Case& c) { return not_asked.contains(c.test); });
+    for (Case& c : cases)
+        c.not_run = c.not_run || with_missing.contains(c.test);
 
     // A failing required case runs a second time: one that does not fail
     // the same way again is not to be trusted.

@@ -254,8 +254,8 @@ Found find_programs(const Options& options)
         else if (executable_file(folder / stem))
             found.commands[name] = {(folder / stem).string()};
         else
-            found.missing[name] = name + ": manca (né " + name + " né " + stem +
-                                  " eseguibili nella cartella)" + build_hint(folder, name);
+            found.missing[name] = "manca (né " + name + " né " + stem + " eseguibili nella cartella)" +
+                                  build_hint(folder, name);
     }
     return found;
 }

@@ -50,8 +50,14 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
             by_program[program].push_back(std::move(check));
         }
         checks_by_test.erase(end.test);
+        // A case of several programs fails by the check that failed: the
+        // programs whose own checks all held pass.
+        bool some_check_failed = false;
+        for (const auto& [name, checks] : by_program)
+            for (const Check& check : checks)
+                some_check_failed = some_check_failed || !check.passed;
         if (order.empty()) {
-            std::string named = program_from_name(end.skip_reason);
+            std::string named = program_from_name(end.skip_reason + " " + end.unrecorded_failure);
             if (named.empty())
                 named = program_from_name(end.test);
             order.push_back(named);
@@ -62,6 +68,10 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
             c.program = name;
             c.checks = std::move(by_program[name]);
             c.ending = end.ending;
+            if (c.ending == Ending::failed && some_check_failed &&
+                std::all_of(c.checks.begin(), c.checks.end(),
+                            [](const Check& check) { return check.passed; }))
+                c.ending = Ending::passed;
             c.skip_reason = end.skip_reason;
             c.unrecorded_failure = end.unrecorded_failure;
             // A failure of the case that no check of this program explains
@@ -217,10 +227,10 @@ std::string try_it_yourself(const Given& given, const Setting& setting)
             notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) + " byte");
         else
             line += printf_of(*given.input) + " | ";
-    } else if (given.input_note == "closed") {
+    } else if (given.input_note == "chiuso") {
         input = " <&-";
-    } else if (given.input_note.starts_with("/")) {
-        input = " < " + shell_word(given.input_note);
+    } else if (given.input_note.starts_with("il file ") && !given.input) {
+        input = " < " + shell_word(given.input_note.substr(8));
     } else if (!given.input_note.empty()) {
         notes.push_back("ingresso standard: " + given.input_note);
         if (given.input && !given.input->empty())
@@ -295,8 +305,8 @@ std::string stopped_words(Stopped stopped)
 
 bool missing_prompt(const Check& check)
 {
-    if (check.stalled_step >= 0)
-        return true;
+    if (check.stalled_step >= 0 || check.label == "prompt")
+        return !check.passed;
     return check.stopped == Stopped::waiting_for_input && check.label == "screen" &&
            check.expected.starts_with(check.actual) && check.expected != check.actual;
 }
@@ -328,6 +338,7 @@ std::string label_words(const std::string& label)
         {"exit status", "stato di uscita"},
         {"memcheck", "memcheck (valgrind)"},
         {"files", "file lasciati"},
+        {"end of the run", "fine dell'esecuzione"},
     };
     if (const auto found = words.find(label); found != words.end())
         return found->second;
@@ -519,6 +530,24 @@ struct Counts {
     std::map<std::string, int> skip_reasons;
 };
 
+// Why a case was skipped, in the report's words where the harness's are known.
+std::string skip_words(const std::string& reason)
+{
+    static const std::vector<std::pair<std::string, std::string>> words = {
+        {"preload library",
+         "i guasti si iniettano con una libreria precaricata, solo in un programma nativo "
+         "collegato dinamicamente"},
+        {"memcheck is run", "valgrind prova solo programmi nativi collegati dinamicamente"},
+        {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
+        {"through a command",
+         "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
+    };
+    for (const auto& [part, italian] : words)
+        if (reason.find(part) != std::string::npos)
+            return italian;
+    return reason.empty() ? "senza motivo" : reason;
+}
+
 Counts count(const std::vector<const Case*>& cases)
 {
     Counts counts;
@@ -529,7 +558,7 @@ Counts count(const std::vector<const Case*>& cases)
         }
         if (c->ending == Ending::skipped) {
             ++counts.skipped;
-            ++counts.skip_reasons[c->skip_reason.empty() ? "senza motivo" : c->skip_reason];
+            ++counts.skip_reasons[skip_words(c->skip_reason)];
             continue;
         }
         if (has_required(*c)) {
@@ -691,7 +720,7 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                         "\"";
                 if (c.not_run || c.ending == Ending::skipped) {
                     ++skipped;
-                    const std::string why = c.not_run ? "programma mancante" : c.skip_reason;
+                    const std::string why = c.not_run ? "programma mancante" : skip_words(c.skip_reason);
                     body += ">\n      <skipped message=\"" + xml_text(why) + "\"/>\n    </testcase>\n";
                 } else if (choices ? fails_choice(c) : fails_required(c)) {
                     ++failures;
@@ -699,8 +728,7 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                     std::string labels;
                     for (const Check* check : failing_checks(c, choices))
                         if (seen.insert(check->label).second)
-                            labels +=
-                                (labels.empty() ? "" : ", ") + visible_text(check->label, Alphabet::ascii);
+                            labels += (labels.empty() ? "" : ", ") + plain_message(check->label);
                     body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) +
                             "\" type=\"" + xml_text(labels) + "\">" + xml_text(verdict(c, choices, ascii)) +
                             "</failure>\n    </testcase>\n";

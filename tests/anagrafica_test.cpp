@@ -1,5 +1,6 @@
 // anagrafica.x: records taken down from the console, written as a list
 // file only after the final n.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -140,11 +141,13 @@ const std::vector<Case> cases = {
     {.name = "SurnameOfTwoWords",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nDe Santis\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{"Luca", "De", 0}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "De", 0}})}},
+     .choice = "anagrafica.age-not-a-number"_choice},
     {.name = "AgeThatIsNotANumberIsZero",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}},
+     .choice = "anagrafica.age-not-a-number"_choice},
     {.name = "ZeroNegativeAndSignedAges",
      .how = {.args = {"elenco.txt"}, .input = "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n"},
      .out = record_prompts + question + record_prompts + question + record_prompts + question +
@@ -157,7 +160,8 @@ const std::vector<Case> cases = {
     {.name = "Byte255AsAgeIsNotANumber",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n\xff\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}},
+     .choice = "anagrafica.age-not-a-number"_choice},
     {.name = "Byte255RightAfterTheAgeDigits",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\xff\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
@@ -172,15 +176,18 @@ const std::vector<Case> cases = {
     {.name = "LongFirstNameDropsTheExcess",
      .how = {.args = {"elenco.txt"}, .input = "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n"},
      .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}}},
+     .files = Files{{"elenco.txt", record_list({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}},
+     .choice = "anagrafica.long-words"_choice},
     {.name = "LongSurnameDropsTheExcess",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n"},
      .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{"Luca", "abcdefghijklmnopqrst", 41}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "abcdefghijklmnopqrst", 41}})}},
+     .choice = "anagrafica.long-words"_choice},
     {.name = "LongMultibyteNameCutAtTwentyBytes",
      .how = {.args = {"elenco.txt"}, .input = undici_e + "\nNeri\n5\nn\n"},
      .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
-     .files = Files{{"elenco.txt", record_list({{dieci_e, "Neri", 5}})}}},
+     .files = Files{{"elenco.txt", record_list({{dieci_e, "Neri", 5}})}},
+     .choice = "anagrafica.long-words"_choice},
     // Wrong argument counts: nothing asked, nothing read, no file touched;
     // the input stays open, so a program that read it would wait until killed.
     {.name = "NoArgument",
@@ -206,110 +213,130 @@ const std::vector<Case> cases = {
      .how = {.args = {"elenco.txt"}, .input = "", .files = vecchio},
      .out = name_prompt + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     {.name = "EndAfterTheName",
      .how = {.args = {"elenco.txt"}, .input = "Luca\n", .files = vecchio},
      .out = name_prompt + surname_prompt + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     {.name = "EndInsideTheSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNe", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     {.name = "EndAfterTheSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     {.name = "EndAfterTheAgeSign",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n-", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     {.name = "EndAfterALongSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz", .files = vecchio},
      .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + no_record,
      .status = 1,
-     .files = vecchio},
+     .files = vecchio,
+     .choice = "anagrafica.nothing-to-save"_choice},
     // End of input after complete records: those are written.
     {.name = "EndInTheQuestion",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\n", .files = vecchio},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list(luca)}}},
+     .files = Files{{"elenco.txt", record_list(luca)}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "EndInTheQuestionAfterOtherAnswers",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nok S N\n"},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list(luca)}}},
+     .files = Files{{"elenco.txt", record_list(luca)}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "EndRightAfterTheAgeDigits",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41"},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list(luca)}}},
+     .files = Files{{"elenco.txt", record_list(luca)}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "EndAfterAnAgeThatIsNotANumber",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh"},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "EndBeforeTheSecondName",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\n"},
      .out = record_prompts + question + name_prompt + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list(luca)}}},
+     .files = Files{{"elenco.txt", record_list(luca)}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "EndBeforeTheSecondAge",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n"},
      .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
      .status = 1,
-     .files = Files{{"elenco.txt", record_list(luca)}}},
+     .files = Files{{"elenco.txt", record_list(luca)}},
+     .choice = "anagrafica.input-ends"_choice},
     // A list file that can't be had or written.
     {.name = "MissingDirectory",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
      .out = record_prompts + question +
             "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
-     .files = Files{}},
+     .files = Files{},
+     .choice = "anagrafica.cannot-create"_choice},
     {.name = "MissingDirectoryAtTheEndOfInput",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\n"},
      .out = record_prompts + question +
             "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
-     .files = Files{}},
+     .files = Files{},
+     .choice = "anagrafica.cannot-create"_choice},
     {.name = "DirectoryInsteadOfAFile",
      .how = {.args = {"sub"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"sub/altro.txt", "x"}}},
      .out = record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" +
             record_list(luca),
      .status = 1,
-     .files = Files{{"sub/altro.txt", "x"}}},
+     .files = Files{{"sub/altro.txt", "x"}},
+     .choice = "anagrafica.cannot-create"_choice},
     // Root may write any folder, so this run is a user's of no privilege.
     {.name = "ReadOnlyFolder",
      .how = {.args = {"chiusa/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
      .out = record_prompts + question + list_not_created("chiusa/elenco.txt") + record_list(luca),
      .status = 1,
      .files = Files{},
-     .read_only_folder = true},
+     .read_only_folder = true,
+     .choice = "anagrafica.cannot-create"_choice},
     {.name = "FullDisk",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\nn\n"},
      .out = record_prompts + question +
             "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
-     .files = Files{}},
+     .files = Files{},
+     .choice = "anagrafica.write-fails"_choice},
     {.name = "FullDiskAtTheEndOfInput",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\n"},
      .out = record_prompts + question +
             "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
-     .files = Files{}},
+     .files = Files{},
+     .choice = "anagrafica.write-fails"_choice},
 };
 
 // Every row runs anagrafica.x, and none may take long.
-class Anagrafica : public Table {};
+class Anagrafica : public Table {
+protected:
+    Anagrafica() : Table("anagrafica.x") {}
+};
 
 TEST_P(Anagrafica, WritesTheConsoleAndTheListFile)
 {
-    Case row = GetParam();
-    row.executable = "anagrafica.x";
+    Case row = this->row();
     row.how.timeout = 10s;
     expect_as_the_row_says(row, run(row));
 }
@@ -324,27 +351,32 @@ INSTANTIATE_TEST_SUITE_P(
                            .how = {.args = {"elenco.txt"}, .input = std::nullopt},
                            .out = name_prompt + no_record,
                            .status = 1,
-                           .files = Files{}},
+                           .files = Files{},
+                           .choice = "anagrafica.nothing-to-save"_choice},
                       Case{.name = "anagrafica_in_the_name",
                            .how = {.args = {"elenco.txt"}, .input = "Lu"},
                            .out = name_prompt + surname_prompt + no_record,
                            .status = 1,
-                           .files = Files{}},
+                           .files = Files{},
+                           .choice = "anagrafica.nothing-to-save"_choice},
                       Case{.name = "anagrafica_in_the_age",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri -"},
                            .out = record_prompts + no_record,
                            .status = 1,
-                           .files = Files{}},
+                           .files = Files{},
+                           .choice = "anagrafica.nothing-to-save"_choice},
                       Case{.name = "anagrafica_in_the_answer",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 xyz"},
                            .out = record_prompts + question + fine_input("elenco.txt"),
                            .status = 1,
-                           .files = Files{{"elenco.txt", record_list(luca)}}},
+                           .files = Files{{"elenco.txt", record_list(luca)}},
+                           .choice = "anagrafica.input-ends"_choice},
                       Case{.name = "anagrafica_in_the_second_record",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna Bian"},
                            .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
                            .status = 1,
-                           .files = Files{{"elenco.txt", record_list(luca)}}}),
+                           .files = Files{{"elenco.txt", record_list(luca)}},
+                           .choice = "anagrafica.input-ends"_choice}),
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
@@ -359,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"elenco.txt"}, .input_path = "/", .files = vecchio_breve},
              .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
              .status = 1,
-             .files = vecchio_breve},
+             .files = vecchio_breve,
+             .choice = "anagrafica.read-error"_choice},
         Case{.name = "anagrafica_input_reset",
              .how = {.args = {"elenco.txt"},
                      .input = "Luca Neri 41 s Anna",
@@ -369,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Errore nella lettura dell'input: i record completi sono stati memorizzati nel file "
                     "elenco.txt \n",
              .status = 1,
-             .files = Files{{"elenco.txt", record_list(luca)}}}),
+             .files = Files{{"elenco.txt", record_list(luca)}},
+             .choice = "anagrafica.read-error"_choice}),
     row_name);
 
 // Standard output that fails: the list file is written all the same.
@@ -387,6 +421,7 @@ struct Conversation {
     bool end_input;  // false: the program must end by itself
     std::string transcript;
     std::vector<Record> records;
+    std::string choice = "";  // the README choice the dialogue pins; empty: required
 };
 
 const std::vector<Conversation> conversations = {
@@ -428,12 +463,14 @@ const std::vector<Conversation> conversations = {
       {question, "n\n"}},
      false,
      name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
-     {{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}}},
+     {{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}},
+     "anagrafica.long-words"_choice},
     {"EndOfInputInTheQuestion",
      {{name_prompt, "Luca\n"}, {surname_prompt, "Neri\n"}, {age_prompt, "41\n"}, {question, "ok\n"}},
      true,
      record_prompts + question + fine_input("elenco.txt"),
-     {{"Luca", "Neri", 41}}},
+     {{"Luca", "Neri", 41}},
+     "anagrafica.input-ends"_choice},
 };
 
 struct DialogueCase {
@@ -452,13 +489,11 @@ TEST_P(AnagraficaDialogue, ShowsEveryPromptBeforeWaiting)
                                                                       .channel = GetParam().channel,
                                                                       .end_input = c.end_input,
                                                                       .timeout = 10s});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(c.transcript, result.transcript);
-    EXPECT_EQ(result.exit_status, c.end_input ? 1 : 0);
-    ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(record_list(c.records), result.files.at("elenco.txt"));
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = c.transcript,
+                     .status = c.end_input ? 1 : 0,
+                     .files = Files{{"elenco.txt", record_list(c.records)}},
+                     .choice = c.choice},
+                    result);
 }
 
 std::vector<DialogueCase> dialogue_cases()
@@ -490,13 +525,7 @@ TEST(AnagraficaList, HundredThousandRecords)
     console += conferma("elenco.txt");
     const Outcome result =
         run(program("anagrafica.x"), {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_BYTES(console, result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(record_list(records), result.files.at("elenco.txt"));
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = console, .files = Files{{"elenco.txt", record_list(records)}}}, result);
 }
 
 // Releasing the list one record at a time needs no stack: a million
@@ -513,22 +542,24 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
                                                          .output_path = console.string(),
                                                          .stack_limit = rlim_t{8} << 20,
                                                          .timeout = 300s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, 0);
-    ASSERT_TRUE(result.files.contains("elenco.txt"));
-    EXPECT_BYTES(list, result.files.at("elenco.txt"));
+    // Records given back one by one, not by a recursion as deep as the list.
+    const std::string choice = "anagrafica.records-released"_choice;
+    expect_run({.files = Files{{"elenco.txt", list}}, .choice = choice, .ending = Ending::signal_open},
+               result);
 
     // A million prompts: the size, and the last record's dialogue.
     const std::string last = record_prompts + question + conferma("elenco.txt");
-    ASSERT_EQ(std::filesystem::file_size(console),
-              (record_prompts.size() + question.size()) * (count - 1) + last.size());
+    const std::uintmax_t size = std::filesystem::file_size(console);
+    const std::uintmax_t expected_size =
+        (record_prompts.size() + question.size()) * (count - 1) + last.size();
+    if (!expect_that("standard output", size == expected_size, std::to_string(expected_size) + " byte",
+                     std::to_string(size) + " byte", result, choice))
+        return;
     std::ifstream file(console, std::ios::binary);
     file.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end);
     std::string tail(last.size(), '\0');
     file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    EXPECT_BYTES(last, tail);
-    EXPECT_BYTES("", result.err);
+    expect_bytes("standard output", last, tail, result, choice);
 }
 
 // A list file that may be read and not written: the old list stays, and
@@ -542,10 +573,11 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
                                                          .input = "Luca\nNeri\n41\nn\n",
                                                          .folder = folder.path,
                                                          .unprivileged = true});
-    EXPECT_BYTES(record_prompts + question + list_not_created("elenco.txt") + record_list(luca), result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.files, (Files{{"elenco.txt", "vecchio\n"}}));
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = record_prompts + question + list_not_created("elenco.txt") + record_list(luca),
+                .status = 1,
+                .files = Files{{"elenco.txt", "vecchio\n"}},
+                .choice = "anagrafica.cannot-create"_choice},
+               result);
 }
 
 }  // namespace

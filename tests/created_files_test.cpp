@@ -36,11 +36,15 @@ TEST_P(CreatedFile, HasTheModeLessTheUmask)
     const Outcome result = run(
         program(c.executable),
         {.args = c.args, .input = c.input, .files = c.files, .folder = folder.path, .file_mode_mask = mask});
-    EXPECT_EQ(result.exit_status, 0);
+    expect_run({}, result);
     struct stat status {};
-    ASSERT_EQ(::stat((folder.path / c.created).c_str(), &status), 0) << c.created;
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << std::oct << (status.st_mode & 07777);
-    EXPECT_BYTES("", result.err);
+    const bool created = ::stat((folder.path / c.created).c_str(), &status) == 0;
+    char expected[8];
+    char actual[8];
+    std::snprintf(expected, sizeof expected, "%04o", 0666 & ~mask);
+    std::snprintf(actual, sizeof actual, "%04o", status.st_mode & 07777);
+    expect_that("mode of " + c.created, created && (status.st_mode & 07777) == (0666 & ~mask), expected,
+                created ? actual : "nessun file", result);
 }
 
 const std::vector<Creation> creations = {

@@ -4,11 +4,14 @@
 // nearest with ties to even, by one integer division and its remainder.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace exact {
 
@@ -136,6 +139,26 @@ inline float mean(std::int64_t sum, std::int64_t count)
         return std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
     const bool negative = (sum < 0) != (count < 0);
     return to_float(round_quotient(magnitude(sum), magnitude(count), 24), negative);
+}
+
+// The sum of the values as valmedio keeps it: each step the exact sum of
+// the running float and the value, rounded once to the nearest float.
+inline float float_sum(const std::vector<int>& values)
+{
+    float sum = 0.0f;
+    for (const int value : values)
+        sum = float_of(static_cast<std::int64_t>(sum) + value);
+    return sum;
+}
+
+// A value of about 2^bits in size, either sign.
+inline int value_of_size(std::mt19937& random, int bits)
+{
+    const std::int64_t size = std::int64_t{1} << bits;
+    std::int64_t value = std::uniform_int_distribution<std::int64_t>(size / 2, size)(random);
+    if (random() % 2 == 0)
+        value = -value;
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace exact

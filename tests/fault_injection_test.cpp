@@ -58,7 +58,7 @@ class Fault : public Table {};
 
 TEST_P(Fault, EndsAsTheTableSays)
 {
-    expect_as_the_row_says(GetParam(), run(GetParam()));
+    expect_as_the_row_says(row(), run(row()));
 }
 
 const std::string luca_input = "Luca\nNeri\n41\nn\n";
@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                            .how = {.args = {"valori.txt"}, .input = "3\n", .environment = failing_close},
                            .out = genvalori_prompt + cannot_write("valori.txt"),
                            .status = 1,
-                           .files = Files{{"valori.txt", "0\n1\n2\n"}}},
+                           .files = Files{{"valori.txt", "0\n1\n2\n"}},
+                           .choice = "number-lists.write-fails"_choice},
                       Case{.name = "valmedio_close_fails",
                            .executable = "valmedio.x",
                            .how = {.args = {"sorgente.txt", "copia.txt"},
@@ -94,13 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                            .out = valmedio_prompt + cannot_write("copia.txt"),
                            .status = 1,
                            .files = Files{{"sorgente.txt", "0\n1\n2\n"},
-                                          {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+                                          {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}},
+                           .choice = "number-lists.write-fails"_choice},
                       Case{.name = "anagrafica_close_fails",
                            .executable = "anagrafica.x",
                            .how = {.args = {"elenco.txt"}, .input = luca_input, .environment = failing_close},
                            .out = luca_dialogue + list_not_written("elenco.txt") + record_list(luca),
                            .status = 1,
-                           .files = Files{{"elenco.txt", record_list(luca)}}},
+                           .files = Files{{"elenco.txt", record_list(luca)}},
+                           .choice = "anagrafica.write-fails"_choice},
                       Case{.name = "anagrafica_file_size_limit",
                            .executable = "anagrafica.x",
                            .how = {.args = {"elenco.txt"},
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    .file_size_limit = list_file_limit},
                            .out = long_list.dialogue + list_not_written("elenco.txt") + long_list.list,
                            .status = 1,
-                           .files = Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}}}),
+                           .files = Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}},
+                           .choice = "anagrafica.write-fails"_choice}),
     row_name);
 
 // Memory that cannot be had. The address-space limits leave room for the
@@ -153,20 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.input = "1\n2147483647\n", .address_space_limit = small_address_space},
              .out = menu + order_prompt + table_error,
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .status_required = true},
         // Option 2: the range prompt would come after the building, so it never shows.
         Case{.name = "girandix_row_table_generated",
              .executable = "girandix.x",
              .how = {.input = "2 2147483647 5", .address_space_limit = girandix_address_space},
              .out = menu + order_prompt + table_error,
-             .status = 1},
+             .status = 1,
+             .status_required = true},
         Case{.name = "girandix_fourth_row_after_a_pass",
              .executable = "girandix.x",
              .how = {.input = "1 1 4 2 10000000 5", .address_space_limit = girandix_address_space},
              .out = menu + order_prompt + "\nInserire elemento [0][0] :\n" +
                     "\nINPUT :\nA :\n    4 \n\nTRASPOSTA di A:\n\n    4 \n" + menu + order_prompt +
                     "Allocazione memoria fallita per l'elemento 3\n",
-             .status = 1},
+             .status = 1,
+             .status_required = true},
         Case{.name = "valmedio_values",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"},
@@ -175,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .address_space_limit = small_address_space},
              .out = valmedio_prompt + "Errore: memoria insufficiente per 2000000000 valori.\n",
              .status = 1,
-             .files = source_file},
+             .files = source_file,
+             .choice = "valmedio.out-of-memory"_choice},
         Case{.name = "valmedio_largest_count",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"},
@@ -183,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .address_space_limit = small_address_space},
              .out = valmedio_prompt + "Errore: memoria insufficiente per 2147483647 valori.\n",
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .choice = "valmedio.out-of-memory"_choice},
         Case{.name = "valmedio_malloc_fails_source_present",
              .executable = "valmedio.x",
              .how = {.args = {"valori.txt", "copia.txt"},
@@ -192,13 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                      .environment = no_4000_bytes},
              .out = valmedio_prompt + "Errore: memoria insufficiente per 1000 valori.\n",
              .status = 1,
-             .files = three_values},
+             .files = three_values,
+             .choice = "valmedio.out-of-memory"_choice},
         Case{.name = "valmedio_malloc_fails_source_missing",
              .executable = "valmedio.x",
              .how = {.args = {"valori.txt", "copia.txt"}, .input = "1000\n", .environment = no_4000_bytes},
              .out = valmedio_prompt + "Errore: memoria insufficiente per 1000 valori.\n",
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .choice = "valmedio.out-of-memory"_choice},
         // A billion values: more than memory gives on a 64-bit machine, more
         // than a vector may even hold on a 32-bit one. Either way the
         // program's own message, also under an emulator.
@@ -210,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .environment = failing_malloc({"FAIL_MALLOC_FROM=1000000000"})},
              .out = valmedio_prompt + "Errore: memoria insufficiente per 1000000000 valori.\n",
              .status = 1,
-             .files = three_values},
+             .files = three_values,
+             .choice = "valmedio.out-of-memory"_choice},
         Case{.name = "anagrafica_first_record",
              .executable = "anagrafica.x",
              .how = {.args = {"elenco.txt"},
@@ -219,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .environment = no_record_memory},
              .out = "Errore: memoria insufficiente.\n",
              .status = 1,
-             .files = old_list},
+             .files = old_list,
+             .choice = "anagrafica.out-of-memory"_choice,
+             .ending = Ending::signal_open},
         Case{.name = "anagrafica_second_record",
              .executable = "anagrafica.x",
              .how = {.args = {"elenco.txt"},
@@ -228,7 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .environment = one_record_memory},
              .out = luca_dialogue + memory_saved,
              .status = 1,
-             .files = Files{{"elenco.txt", record_list(luca)}}},
+             .files = Files{{"elenco.txt", record_list(luca)}},
+             .choice = "anagrafica.out-of-memory"_choice,
+             .ending = Ending::signal_open},
         // The two records before it are saved, in place of the old list,
         // before the program says why it stops.
         Case{.name = "anagrafica_third_record",
@@ -239,20 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
                      .environment = two_records_memory},
              .out = luca_dialogue + luca_dialogue + memory_saved,
              .status = 1,
-             .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}})}}},
+             .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}, {"Anna", "Bianchi", 29}})}},
+             .choice = "anagrafica.out-of-memory"_choice,
+             .ending = Ending::signal_open},
         Case{.name = "anagrafica_second_record_full_device",
              .executable = "anagrafica.x",
              .how = {.args = {"/dev/full"}, .input = second_record, .environment = one_record_memory},
              .out = luca_dialogue + list_not_written("/dev/full") + record_list(luca),
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .choice = "anagrafica.out-of-memory"_choice,
+             .ending = Ending::signal_open},
         Case{.name = "sillabix_heap_cell",
              .executable = "sillabix.x",
              .how = {.environment = failing_malloc({"FAIL_MALLOC_SIZE=4"})},
              // The demonstration up to the line of pippo, which takes the cell.
              .out = demonstration.substr(0, demonstration.find("ecco pippo")) +
                     "Errore: memoria insufficiente per pippo.\n",
-             .status = 1}),
+             .status = 1,
+             .choice = "sillabix.out-of-memory"_choice}),
     row_name);
 
 // A row that cannot be had is named by its index; which row that is depends
@@ -260,20 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FaultMemory, GirandixRowThatCannotBeHad)
 {
     const harness::Run how{.input = "2\n50000\n", .address_space_limit = small_address_space};
-    if (const std::string why = memory_limits_unavailable(how); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("girandix.x", how);
     const Outcome result = run(program("girandix.x"), how);
     const std::string head = menu + order_prompt;
-    ASSERT_EQ(result.out.substr(0, head.size()), head);
+    expect_run({.status = 1, .status_required = true}, result);
+    if (!expect_bytes("standard output", head, result.out.substr(0, head.size()), result))
+        return;
     const std::string message = result.out.substr(head.size());
     // "Allocazione memoria fallita per l'elemento N\n", N a number from 1 up.
     const std::string start = "Allocazione memoria fallita per l'elemento ";
     const std::string index = message.substr(std::min(start.size(), message.size()));
-    EXPECT_TRUE(message.starts_with(start) && index.size() >= 2 && index[0] >= '1' && index[0] <= '9' &&
-                index.ends_with('\n') && index.find_first_not_of("0123456789") == index.size() - 1)
-        << escaped(message);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_that("standard output",
+                message.starts_with(start) && index.size() >= 2 && index[0] >= '1' && index[0] <= '9' &&
+                    index.ends_with('\n') && index.find_first_not_of("0123456789") == index.size() - 1,
+                escaped(start) + "N\\n, N da 1 in su", escaped(message), result);
 }
 
 // One matrix at a time: each pass releases the matrix of the pass before it
@@ -287,13 +308,9 @@ TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
                            .output_path = "/dev/null",
                            .address_space_limit = 96u << 20,
                            .timeout = 60s};
-    if (const std::string why = memory_limits_unavailable(how); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("girandix.x", how);
     const Outcome result = run(program("girandix.x"), how);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({}, result);
 }
 
 // A long list under a limit: when memory runs out, the records taken down
@@ -312,27 +329,28 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
                            .output_path = console.string(),
                            .address_space_limit = 32u << 20,
                            .timeout = 120s};
-    if (const std::string why = memory_limits_unavailable(how); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("anagrafica.x", how);
     const Outcome result = run(program("anagrafica.x"), how);
     std::ifstream file(console, std::ios::binary);
     const std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string one_record = record_prompts + question;
-    ASSERT_GE(out.size(), memory_saved.size());
-    const std::size_t records = (out.size() - memory_saved.size()) / one_record.size();
-    ASSERT_GT(records, 1000u) << "memory ran out too early to tell";
+    const std::string choice = "anagrafica.out-of-memory"_choice;
+    const std::size_t records =
+        out.size() < memory_saved.size() ? 0 : (out.size() - memory_saved.size()) / one_record.size();
+    // Memory that ran out too early tells nothing.
+    expect_that("standard output", records > 1000u, "più di 1000 record prima della fine della memoria",
+                std::to_string(records) + " record", result, choice);
     std::string dialogue;
     std::vector<Record> blocks;
     for (std::size_t i = 0; i < records; ++i) {
         dialogue += one_record;
         blocks.push_back({"a", "b", 1});
     }
-    EXPECT_BYTES(dialogue + memory_saved, out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_FALSE(result.timed_out);
-    ASSERT_EQ(result.files.count("elenco.txt"), 1u);
-    EXPECT_BYTES(record_list(blocks), result.files.at("elenco.txt"));
-    EXPECT_BYTES("", result.err);
+    expect_bytes("standard output", dialogue + memory_saved, out, result, choice);
+    expect_run({.status = 1, .choice = choice, .ending = Ending::signal_open}, result);
+    Files left = result.files;
+    left.erase("console.txt");
+    expect_files({{"elenco.txt", record_list(blocks)}}, left, result, choice);
 }
 
 // --- Very large inputs ----------------------------------------------------
@@ -342,17 +360,19 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
 constexpr long overhead_kib = 16 * 1024;
 constexpr long one_gib = 1L << 30;
 
-void expect_bounded_memory(const Outcome& result, long data_kib)
+void expect_bounded_memory(const Outcome& result, long data_kib,
+                           const std::string& choice = "peak-memory"_choice)
 {
     if (address_sanitizer_build)
         return;  // shadow memory and quarantine say nothing about the program
-    EXPECT_LT(result.peak_memory_kib, data_kib + overhead_kib);
+    expect_that("peak memory", result.peak_memory_kib < data_kib + overhead_kib,
+                "meno di " + std::to_string(data_kib + overhead_kib) + " KiB",
+                std::to_string(result.peak_memory_kib) + " KiB", result, choice);
 }
 
 TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
 {
-    if (const std::string why = memory_limits_unavailable({.measure_memory = true}); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.measure_memory = true}));
     ScratchFolder folder;
     const fs::path path = folder.path / "grande.txt";
     {
@@ -364,19 +384,15 @@ TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
     const Outcome result =
         run(program("stringa.x"),
             {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
-    EXPECT_BYTES(too_long, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_FALSE(result.timed_out);
-    expect_bounded_memory(result, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = too_long, .status = 1, .choice = "stringa.fields-too-long"_choice}, result);
+    expect_bounded_memory(result, 0, "stringa.fields-too-long"_choice);
 }
 
 // Real text: a gibibyte of lines, first without any ";", then with one
 // ";" whose line never ends.
 TEST(FaultLargeInput, StringaGibibyteOfText)
 {
-    if (const std::string why = memory_limits_unavailable({.measure_memory = true}); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.measure_memory = true}));
     const std::string line = "una riga di testo qualunque, lunga quanto basta per riempire\n";
     struct Case {
         std::string start;
@@ -392,23 +408,21 @@ TEST(FaultLargeInput, StringaGibibyteOfText)
                 block += c.chunk;
             for (long written = 0; written < one_gib; written += static_cast<long>(block.size()))
                 file.write(block.data(), static_cast<std::streamsize>(block.size()));
-            ASSERT_TRUE(file.good());
+            if (!file.good())
+                throw std::runtime_error("cannot write " + (folder.path / "grande.txt").string());
         }
         const Outcome result = run(program("stringa.x"),
                                    {.args = {"grande.txt"}, .folder = folder.path, .measure_memory = true});
-        EXPECT_BYTES(too_long, result.out) << c.start;
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_FALSE(result.timed_out);
-        expect_bounded_memory(result, 0);
-        EXPECT_BYTES("", result.err);
+        SCOPED_TRACE(c.start);
+        expect_run({.out = too_long, .status = 1, .choice = "stringa.fields-too-long"_choice}, result);
+        expect_bounded_memory(result, 0, "stringa.fields-too-long"_choice);
         fs::remove(folder.path / "grande.txt");
     }
 }
 
 TEST(FaultLargeInput, ValmedioTenMillionValues)
 {
-    if (const std::string why = memory_limits_unavailable({.measure_memory = true}); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.measure_memory = true}));
     constexpr int count = 10'000'000;
     std::string source;
     source.reserve(80'000'000);
@@ -428,33 +442,25 @@ TEST(FaultLargeInput, ValmedioTenMillionValues)
                                                        .files = {{"sorgente.txt", source}},
                                                        .timeout = 120s,
                                                        .measure_memory = true});
-    EXPECT_BYTES(valmedio_prompt + averaged("copia.txt"), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    ASSERT_EQ(result.files.count("copia.txt"), 1u);
-    const std::string& copy = result.files.at("copia.txt");
-    EXPECT_TRUE(copy.size() == source.size() + std::strlen(mean_line) &&
-                copy.compare(0, source.size(), source) == 0 && copy.substr(source.size()) == mean_line)
-        << "copy of " << copy.size() << " bytes, ending " << escaped(copy.substr(copy.size() - 40));
+    expect_run({.out = valmedio_prompt + averaged("copia.txt"),
+                .files = Files{{"sorgente.txt", source}, {"copia.txt", source + mean_line}}},
+               result);
     expect_bounded_memory(result, count * sizeof(int) / 1024);
-    EXPECT_BYTES("", result.err);
 }
 
 TEST(FaultLargeInput, AnagraficaHundredThousandRecords)
 {
-    if (const std::string why = memory_limits_unavailable({.measure_memory = true}); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_UNLESS_AVAILABLE("anagrafica.x", (harness::Run{.measure_memory = true}));
     constexpr int count = 100'000;
     const TypedRecords typed = typed_records(count);
     const Outcome result =
         run(program("anagrafica.x"),
             {.args = {"elenco.txt"}, .input = typed.input, .timeout = 120s, .measure_memory = true});
-    EXPECT_BYTES(typed.dialogue + "Elenco dei record memorizzato nel file elenco.txt \n", result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    ASSERT_EQ(result.files.count("elenco.txt"), 1u);
-    EXPECT_BYTES(typed.list, result.files.at("elenco.txt"));
+    expect_run({.out = typed.dialogue + "Elenco dei record memorizzato nel file elenco.txt \n",
+                .files = Files{{"elenco.txt", typed.list}}},
+               result);
     // A record is two 21-byte texts, an int and a link: 64 bytes on the heap.
     expect_bounded_memory(result, count * 64L / 1024);
-    EXPECT_BYTES("", result.err);
 }
 
 }  // namespace

@@ -109,6 +109,13 @@ std::string random_pass(const std::string& input_rows, const std::string& transp
 // The first draws of the unseeded generator are 1804289383, 846930886,
 // 1681692777, 1714636915, 1957747793, 424238335, 719885386, 1649760492,
 // 596516649, ...; each random element is floor(draw / 2147483647 * range).
+const std::string draws_note =
+    "i valori casuali vengono dalle prime estrazioni di rand mai inizializzato (glibc: 1804289383, "
+    "846930886, 1681692777, ...), ciascuno floor(r / 2147483647 × R)";
+const std::string extended_note =
+    "floor(r / 2147483647.0 × R) con quoziente e prodotto in precisione estesa (significando di 64 bit), "
+    "poi arrotondato a double: in double semplice verrebbe 1801809064";
+
 const std::vector<Case> cases = {
     {.name = "WorkedExample", .how = {.input = "1\n2\n1\n2\n3\n4\n0\n"}, .out = worked_example},
     {.name = "TypedAheadOnOneLine", .how = {.input = "1 2 1 2 3 4"}, .out = worked_example},
@@ -120,21 +127,36 @@ const std::vector<Case> cases = {
     {.name = "MenuMinusOne", .how = {.input = "-1\n"}, .out = menu},
     {.name = "MenuWord", .how = {.input = "uno\n"}, .out = menu},
     {.name = "MenuEndOfInput", .out = menu},
-    {.name = "OrderZero", .how = {.input = "1 0 1"}, .out = menu + order_prompt + order_error, .status = 1},
+    {.name = "OrderZero",
+     .how = {.input = "1 0 1"},
+     .out = menu + order_prompt + order_error,
+     .status = 1,
+     .status_required = true},
     {.name = "OrderNegative",
      .how = {.input = "2 -5 10"},
      .out = menu + order_prompt + order_error,
-     .status = 1},
-    {.name = "OrderWord", .how = {.input = "1 due"}, .out = menu + order_prompt + order_error, .status = 1},
-    {.name = "OrderEndOfInput", .how = {.input = "2"}, .out = menu + order_prompt + order_error, .status = 1},
+     .status = 1,
+     .status_required = true},
+    {.name = "OrderWord",
+     .how = {.input = "1 due"},
+     .out = menu + order_prompt + order_error,
+     .status = 1,
+     .status_required = true},
+    {.name = "OrderEndOfInput",
+     .how = {.input = "2"},
+     .out = menu + order_prompt + order_error,
+     .status = 1,
+     .status_required = true},
     {.name = "OrderErrorAfterAPass",
      .how = {.input = "1 1 7 1 0 0"},
      .out = menu + hand_pass(1, "    7 \n", "    7 \n") + menu + order_prompt + order_error,
-     .status = 1},
+     .status = 1,
+     .status_required = true},
     // A number beyond the int range gives what "%d" gives: 2^32 + 1 is 1.
     {.name = "OrderBeyondTheIntRange",
      .how = {.input = "1 4294967297 5 0"},
-     .out = menu + hand_pass(1, "    5 \n", "    5 \n") + menu},
+     .out = menu + hand_pass(1, "    5 \n", "    5 \n") + menu,
+     .choice = "numbers-beyond-int"_choice},
     {.name = "OrderOne",
      .how = {.input = "1 1 -7 0"},
      .out = menu + hand_pass(1, "   -7 \n", "   -7 \n") + menu},
@@ -164,16 +186,19 @@ const std::vector<Case> cases = {
      .out = menu + random_pass("   -1    -1 \n   -1    -1 \n", "   -1    -1 \n   -1    -1 \n") + menu},
     {.name = "RangeTen",
      .how = {.input = "2 2 10 0"},
-     .out = menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu},
+     .out = menu + random_pass("    8     3 \n    7     7 \n", "    8     7 \n    3     7 \n") + menu,
+     .note = draws_note},
     {.name = "RangeMinusTen",
      .how = {.input = "2 2 -10 0"},
-     .out = menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu},
+     .out = menu + random_pass("   -9    -4 \n   -8    -8 \n", "   -9    -8 \n   -4    -8 \n") + menu,
+     .note = draws_note},
     {.name = "RangeLargestIsTheDrawItself",
      .how = {.input = "2 2 2147483647 0"},
      .out = menu +
             random_pass("1804289383 846930886 \n1681692777 1714636915 \n",
                         "1804289383 1681692777 \n846930886 1714636915 \n") +
-            menu},
+            menu,
+     .note = draws_note},
     {.name = "RangeLargestShowsTheFirstNineDraws",
      .how = {.input = "2 3 2147483647 0"},
      .out = menu +
@@ -181,24 +206,29 @@ const std::vector<Case> cases = {
                         "719885386 1649760492 596516649 \n",
                         "1804289383 1714636915 719885386 \n846930886 1957747793 1649760492 \n"
                         "1681692777 424238335 596516649 \n") +
-            menu},
+            menu,
+     .note = draws_note},
     // -2^31 * r / (2^31 - 1) is -r less a fraction: floor gives -r - 1.
     {.name = "RangeSmallest",
      .how = {.input = "2 2 -2147483648 0"},
      .out = menu +
             random_pass("-1804289384 -846930887 \n-1681692778 -1714636916 \n",
                         "-1804289384 -1681692778 \n-846930887 -1714636916 \n") +
-            menu},
+            menu,
+     .note = draws_note},
     // Here plain double arithmetic would give 1801809064.
     {.name = "FirstDrawWhereExtendedPrecisionMatters",
      .how = {.input = "2 1 2144531546 0"},
-     .out = menu + random_pass("1801809063 \n", "1801809063 \n") + menu},
+     .out = menu + random_pass("1801809063 \n", "1801809063 \n") + menu,
+     .note = extended_note},
     {.name = "RangeReadFailsOnTheFirstPass",
      .how = {.input = "2 1 cento 0"},
-     .out = menu + random_pass("    0 \n", "    0 \n") + menu},
+     .out = menu + random_pass("    0 \n", "    0 \n") + menu,
+     .choice = "girandix.range-kept"_choice},
     {.name = "RangeKeptAfterAFailedRead",
      .how = {.input = "2 1 100 2 1 cento"},
-     .out = menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu},
+     .out = menu + random_pass("   84 \n", "   84 \n") + menu + random_pass("   39 \n", "   39 \n") + menu,
+     .note = draws_note},
     // The second generate pass goes on with the fifth draw.
     {.name = "SeveralPassesOfDifferentOrders",
      .how = {.input = "2 2 10 1 1 9 2 3 1000 1 2 1 2 3 4 0"},
@@ -206,15 +236,18 @@ const std::vector<Case> cases = {
             hand_pass(1, "    9 \n", "    9 \n") + menu +
             random_pass("  911   197   335 \n  768   277   553 \n  477   628   364 \n",
                         "  911   768   477 \n  197   277   628 \n  335   553   364 \n") +
-            menu + hand_pass(2, "    1     2 \n    3     4 \n", "    1     3 \n    2     4 \n") + menu},
+            menu + hand_pass(2, "    1     2 \n    3     4 \n", "    1     3 \n    2     4 \n") + menu,
+     .note = draws_note},
 };
 
-class Girandix : public Table {};
+class Girandix : public Table {
+protected:
+    Girandix() : Table("girandix.x") {}
+};
 
 TEST_P(Girandix, Dialogue)
 {
-    Case row = GetParam();
-    row.executable = "girandix.x";
+    const Case row = this->row();
     expect_as_the_row_says(row, run(row));
 }
 
@@ -246,12 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     .executable = "girandix.x",
                                     .how = {.input = "1"},
                                     .out = menu + order_prompt + order_error,
-                                    .status = 1},
+                                    .status = 1,
+                                    .status_required = true},
                       harness::Case{.name = "girandix_sign_alone_as_order",
                                     .executable = "girandix.x",
                                     .how = {.input = "2\n-"},
                                     .out = menu + order_prompt + order_error,
-                                    .status = 1},
+                                    .status = 1,
+                                    .status_required = true},
                       harness::Case{.name = "girandix_after_order",
                                     .executable = "girandix.x",
                                     .how = {.input = "1\n2"},
@@ -294,20 +329,14 @@ TEST(GirandixDialogue, TerminalShowsEveryPromptBeforeWaiting)
 {
     const DialogueOutcome result = converse(
         program("girandix.x"), {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_BYTES(worked_screen, result.transcript);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = worked_screen}, result);
 }
 
 TEST(GirandixDialogue, PipesShowEveryPromptBeforeWaiting)
 {
     const DialogueOutcome result =
         converse(program("girandix.x"), {.steps = worked_steps(), .channel = Channel::pipes});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_BYTES(worked_example, result.transcript);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = worked_example}, result);
 }
 
 // A square matrix as the test expects it, kept row by row.
@@ -379,9 +408,7 @@ TEST_P(GirandixTransposition, EveryElementMovesToItsMirror)
     const Square a = distinct_values(GetParam());
     const Outcome result =
         run(program("girandix.x"), {.input = "1 " + std::to_string(a.order) + " " + typed(a) + "0"});
-    EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = menu + hand_pass(a) + menu}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(AcrossTileEdges, GirandixTransposition, ::testing::Values(63, 64, 65, 128, 129, 200),
@@ -405,9 +432,7 @@ TEST_P(GirandixLaterPass, ElementsWhoseReadFailsAreZero)
     const Square second{8, c.second_values};
     const Outcome result = run(program("girandix.x"), {.input = "1 " + std::to_string(first.order) + " " +
                                                                 typed(first) + "1 8 " + c.second_answers});
-    EXPECT_BYTES(menu + hand_pass(first) + menu + hand_pass(second) + menu, result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = menu + hand_pass(first) + menu + hand_pass(second) + menu}, result);
 }
 
 std::vector<int> three_then_zeros()
@@ -441,9 +466,8 @@ TEST(GirandixRandom, EveryRunDrawsTheUnseededSequence)
                                  random_pass(rows_of(second), rows_of(transpose_of(second))) + menu;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Outcome result = run(program("girandix.x"), {.input = "2 3 2147483647 2 2 2147483647 0"});
-        EXPECT_BYTES(expected, result.out) << "run " << attempt + 1;
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_BYTES("", result.err);
+        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        expect_run({.out = expected, .note = draws_note}, result);
     }
 }
 
@@ -456,9 +480,7 @@ TEST(GirandixReading, ElementsBeyondSixtyFourBits)
     const Outcome result =
         run(program("girandix.x"), {.input = "1 2 18446744073709551617 -18446744073709551617 "
                                              "99999999999999999999999999999999 7 0"});
-    EXPECT_BYTES(menu + hand_pass(a) + menu, result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = menu + hand_pass(a) + menu, .choice = "numbers-beyond-int"_choice}, result);
 }
 
 // On a terminal ^D ends the input for good: what is typed after it is
@@ -469,34 +491,39 @@ TEST(GirandixReading, EndOfInputOnATerminalStaysEnded)
         {menu, "1\n"}, {order_prompt, "2\n"}, {"[0][0] :", "\x04"}, {"[0][1] :", "7 8 9 0\n"}};
     const DialogueOutcome result =
         converse(program("girandix.x"), {.steps = steps, .channel = Channel::terminal, .timeout = 10s});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_BYTES(menu + hand_pass(Square{2, {0, 0, 0, 0}}) + menu, result.transcript);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = menu + hand_pass(Square{2, {0, 0, 0, 0}}) + menu}, result);
 }
 
 // The numbers of a matrix as printed, in order, compared with the next
-// draws of the test's own std::rand. Returns how many were read.
-std::size_t expect_draws(std::string_view rows)
+// draws of the test's own std::rand: how many agree before the first that
+// does not, and what that one is.
+struct Draws {
+    std::size_t agreeing = 0;
+    std::string first_apart{};
+};
+
+Draws compare_with_draws(std::string_view rows)
 {
-    std::size_t count = 0;
+    Draws draws;
     const char* next = rows.data();
     const char* const end = rows.data() + rows.size();
     for (;;) {
         while (next < end && (*next == ' ' || *next == '\n'))
             ++next;
         if (next == end)
-            return count;
+            return draws;
         int shown = 0;
         const auto [after, error] = std::from_chars(next, end, shown);
         const int drawn = std::rand();
         if (error != std::errc() || shown != drawn) {
-            ADD_FAILURE() << "element " << count << " is " << std::string_view(next, 12) << ", rand gives "
-                          << drawn;
-            return count;
+            draws.first_apart =
+                "l'elemento " + std::to_string(draws.agreeing) + " è " +
+                std::string(next, std::min<std::size_t>(12, static_cast<std::size_t>(end - next))) +
+                ", rand dà " + std::to_string(drawn);
+            return draws;
         }
         next = after;
-        ++count;
+        ++draws.agreeing;
     }
 }
 
@@ -508,14 +535,23 @@ TEST(GirandixRandom, DrawsAreThoseOfRand)
     constexpr std::size_t order = 3163;  // 10,004,569 elements
     const Outcome result =
         run(program("girandix.x"), {.input = "2 3163 2147483647 2 2 2147483647 0", .timeout = 600s});
-    ASSERT_EQ(result.exit_status, 0);
+    expect_run({}, result);
     std::srand(1);  // the sequence of a program that never calls srand
     std::string_view rest = result.out;
     for (const std::size_t pass_order : {order, std::size_t{2}}) {
-        const std::size_t rows = rest.find("A :\n") + 4;
-        const std::size_t rows_end = rest.find("\nTRASPOSTA", rows);
-        ASSERT_NE(rows_end, std::string_view::npos);
-        EXPECT_EQ(expect_draws(rest.substr(rows, rows_end - rows)), pass_order * pass_order);
+        const std::size_t rows = rest.find("A :\n");
+        const std::size_t rows_end = rows == std::string_view::npos ? rows : rest.find("\nTRASPOSTA", rows);
+        const std::string elements =
+            std::to_string(pass_order * pass_order) + " elementi, le estrazioni di rand";
+        if (!expect_that("standard output", rows_end != std::string_view::npos, elements,
+                         "nessuna matrice stampata", result, required, draws_note))
+            return;
+        const Draws draws = compare_with_draws(rest.substr(rows + 4, rows_end - rows - 4));
+        expect_that("standard output", draws.agreeing == pass_order * pass_order && draws.first_apart.empty(),
+                    elements,
+                    draws.first_apart.empty() ? std::to_string(draws.agreeing) + " elementi"
+                                              : draws.first_apart,
+                    result, required, draws_note);
         rest = rest.substr(rows_end);
     }
 }
@@ -523,16 +559,16 @@ TEST(GirandixRandom, DrawsAreThoseOfRand)
 TEST(GirandixMemory, EveryMatrixIsReleased)
 {
     // The sanitizer build checks this with LeakSanitizer in every run.
-    if (const std::string why = memcheck::unavailable(); !why.empty())
+    if (const std::string why = memcheck::unavailable("girandix.x"); !why.empty())
         GTEST_SKIP() << why;
     // The random values are computed in integers, so under valgrind they
     // are the same as in a plain run.
     const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";
     const Outcome result = memcheck::run(program("girandix.x"), {.input = input});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
-    EXPECT_NE(result.out.find(hand_pass(1, "    4 \n", "    4 \n")), std::string::npos);
-    EXPECT_BYTES(run(program("girandix.x"), {.input = input}).out, result.out);
+    const std::string pass_of_four = hand_pass(1, "    4 \n", "    4 \n");
+    expect_that("standard output", result.out.find(pass_of_four) != std::string::npos,
+                "un passo di ordine 1 con l'elemento 4", escaped(result.out.substr(0, 200)), result);
+    expect_run({.out = run(program("girandix.x"), {.input = input}).out}, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +583,11 @@ std::string endless_answers()
     return answers;
 }
 
+// The run ends, with status 1: both are the choice, since a console lost
+// is no end of input.
+const Case lost_console = {
+    .status = 1, .choice = "girandix.lost-console"_choice, .ending = Ending::the_choice};
+
 // Once a write to the console has failed, the run stops before it reads
 // again: it would otherwise compute pass after pass for as long as answers come.
 TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
@@ -554,9 +595,7 @@ TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
     const Outcome result = run(
         program("girandix.x"),
         {.input = endless_answers(), .keep_input_open = true, .output_path = "/dev/full", .timeout = 60s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run(lost_console, result);
 }
 
 // With no answer typed, the menu's own write is the one that fails, just
@@ -565,9 +604,7 @@ TEST(GirandixLostConsole, FullStandardOutputBeforeTheFirstAnswerEndsTheRun)
 {
     const Outcome result =
         run(program("girandix.x"), {.keep_input_open = true, .output_path = "/dev/full", .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run(lost_console, result);
 }
 
 // The harness ignores SIGPIPE in the test process, and an ignored signal
@@ -595,10 +632,8 @@ TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
         run(program("girandix.x"),
             {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s});
     reader.join();
-    EXPECT_BYTES(menu.substr(0, 100), first_bytes);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_bytes("standard output", menu.substr(0, 100), first_bytes, result, lost_console.choice);
+    expect_run(lost_console, result);
 }
 
 const std::string read_error = "Errore nella lettura dell'input.\n";
@@ -607,9 +642,7 @@ const std::string read_error = "Errore nella lettura dell'input.\n";
 TEST(GirandixReadError, FolderAsStandardInput)
 {
     const Outcome result = run(program("girandix.x"), {.input_path = "/"});
-    EXPECT_BYTES(menu + read_error, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = menu + read_error, .status = 1, .choice = "girandix.read-error"_choice}, result);
 }
 
 // The process whose standard input is the terminal `name`, or 0.
@@ -680,9 +713,8 @@ TEST_P(GirandixHangUp, IsAReadError)
     hang_up.join();
     std::ifstream file(console, std::ios::binary);
     const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_BYTES(c.expected, shown);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_bytes("standard output", c.expected, shown, result, "girandix.read-error"_choice);
+    expect_run({.status = 1, .choice = "girandix.read-error"_choice}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,

@@ -1,22 +1,26 @@
 // Runs a program under valgrind's memcheck: a read of memory never written
 // (a text without its terminator, say), a bad free or a leak makes the run
-// end with status 99.
+// end with status 99, and valgrind's report is kept apart from what the
+// program itself wrote on standard error.
 #pragma once
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "checks.hpp"
+#include "grading.hpp"
 #include "program_run.hpp"
 
 namespace memcheck {
 
 inline const std::string valgrind = "/usr/bin/valgrind";
-constexpr int error_status = 99;
+constexpr int error_status = harness::memcheck_error_status;
 
-// Why memcheck can't run here, or "" when it can.
-inline std::string unavailable()
+// Why memcheck can't run this program here, or "" when it can.
+inline std::string unavailable(const std::string& name)
 {
     if (harness::address_sanitizer_build)
         return "valgrind does not run sanitized programs";
@@ -24,17 +28,43 @@ inline std::string unavailable()
         return "valgrind cannot look inside a program run by an emulator";
     if (!std::filesystem::exists(valgrind))
         return "valgrind is not installed";
+    if (harness::grading::program_kind(name) != harness::grading::ProgramKind::dynamic_native)
+        return "memcheck is run on dynamically linked programs of this machine only";
     return "";
+}
+
+// Valgrind's own lines start with its "==<pid>==".
+inline bool valgrinds_line(const std::string& line)
+{
+    const std::size_t end = line.find("==", 2);
+    return line.starts_with("==") && end != std::string::npos &&
+           line.find_first_not_of("0123456789", 2) == end;
 }
 
 inline harness::Outcome run(const std::string& executable, harness::Run how)
 {
+    const std::vector<std::string> program_args = how.args;
     std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full",
-                                     "--errors-for-leak-kinds=all", executable};
+                                     "--errors-for-leak-kinds=all"};
+    const std::vector<std::string> words = harness::command_words(executable);
+    args.insert(args.end(), words.begin(), words.end());
     args.insert(args.end(), how.args.begin(), how.args.end());
     how.args = args;
     how.timeout = std::chrono::seconds(60);
-    return harness::run(valgrind, how);
+    harness::Outcome result = harness::run(valgrind, how);
+    std::istringstream lines(result.err);
+    std::string report;
+    std::string own;
+    for (std::string line; std::getline(lines, line);)
+        (valgrinds_line(line) ? report : own) += line + "\n";
+    if (!result.err.ends_with('\n') && !own.empty())
+        own.pop_back();
+    result.err = own;
+    result.memcheck_errors = report;
+    result.given.program = harness::grading::program_name(executable);
+    result.given.args = program_args;
+    result.given.conditions.push_back("eseguito sotto valgrind --tool=memcheck --leak-check=full");
+    return result;
 }
 
 }  // namespace memcheck

@@ -36,7 +36,8 @@ const std::vector<Case> cases = {
      .out = record_prompts + question +
             "Fine dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
      .status = 1,
-     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}})}}},
+     .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}})}},
+     .choice = "anagrafica.input-ends"_choice},
     {.name = "Genvalori",
      .executable = "genvalori.x",
      .how = {.args = {"valori.txt"}, .input = "3\n"},
@@ -47,7 +48,8 @@ const std::vector<Case> cases = {
      .how = {.args = {"valori.txt", "media.txt"}, .input = "4\n", .files = {{"valori.txt", "0\n1\n2\n"}}},
      .out = valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" +
             averaged("media.txt"),
-     .files = Files{{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\n0\nMedia = 0.750000\n"}}},
+     .files = Files{{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\n0\nMedia = 0.750000\n"}},
+     .choice = "valmedio.short-source"_choice},
     {.name = "Sillabix", .executable = "sillabix.x", .out = demonstration, .files = Files{}},
 };
 
@@ -55,9 +57,9 @@ class Memcheck : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Memcheck, FindsNothing)
 {
-    if (const std::string why = memcheck::unavailable(); !why.empty())
-        GTEST_SKIP() << why;
     const Case& row = GetParam();
+    if (const std::string why = memcheck::unavailable(row.executable); !why.empty())
+        GTEST_SKIP() << why;
     expect_as_the_row_says(row, memcheck::run(program(row.executable), row.how));
 }
 

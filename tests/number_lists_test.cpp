@@ -19,6 +19,7 @@ struct GenerateRow {
     std::string typed;
     std::string list;           // the file afterwards
     std::string old_file = "";  // the file before the run, when it exists
+    std::string choice = "";    // the README choice the row pins; empty: required
 };
 
 class GenvaloriCount : public ::testing::TestWithParam<GenerateRow> {};
@@ -30,12 +31,10 @@ TEST_P(GenvaloriCount, WritesTheValuesBelowTheSixteenBitCount)
     if (!row.old_file.empty())
         how.files["valori.txt"] = row.old_file;
     const Outcome result = run(program("genvalori.x"), how);
-    EXPECT_BYTES(genvalori_prompt + generated("valori.txt"), result.out);
-    ASSERT_EQ(result.files.count("valori.txt"), 1u);
-    EXPECT_BYTES(row.list, result.files.at("valori.txt"));
-    EXPECT_EQ(result.files.size(), 1u);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = genvalori_prompt + generated("valori.txt"),
+                .files = Files{{"valori.txt", row.list}},
+                .choice = row.choice},
+               result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,8 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GenerateRow{"wraps_65535", "65535\n", ""}, GenerateRow{"wraps_65536", "65536\n", ""},
                       GenerateRow{"wraps_70000", "70000\n", number_list(4464)},
                       GenerateRow{"text_after_the_number", "3abc 9\n", "0\n1\n2\n"},
-                      GenerateRow{"not_a_number_counts_zero", "tre\n", ""},
-                      GenerateRow{"end_of_input_counts_zero", "", ""},
+                      GenerateRow{"not_a_number_counts_zero", "tre\n", "", "",
+                                  "number-lists.no-number"_choice},
+                      GenerateRow{"end_of_input_counts_zero", "", "", "", "number-lists.no-number"_choice},
                       GenerateRow{"replaces_with_nothing", "0\n", "", "vecchio contenuto\n"},
                       GenerateRow{"replaces_longer_file", "2\n", "0\n1\n", "9\n8\n7\n6\n5\n"}),
     row_name);
@@ -57,12 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GenvaloriFormat, WorkedExampleAndLargestFile)
 {
     const Outcome three = run(program("genvalori.x"), {.args = {"valori.txt"}, .input = "3\n"});
-    EXPECT_BYTES(std::string("\x30\x0a\x31\x0a\x32\x0a", 6), three.files.at("valori.txt"));
+    expect_run({.files = Files{{"valori.txt", std::string("\x30\x0a\x31\x0a\x32\x0a", 6)}}}, three);
 
     const Outcome largest = run(program("genvalori.x"), {.args = {"valori.txt"}, .input = "32767\n"});
-    const std::string& list = largest.files.at("valori.txt");
-    EXPECT_EQ(list.size(), 185492u);
-    EXPECT_TRUE(list.ends_with("\n32765\n32766\n"));
+    const auto found = largest.files.find("valori.txt");
+    const std::string list = found != largest.files.end() ? found->second : "";
+    expect_that("file valori.txt", list.size() == 185492u && list.ends_with("\n32765\n32766\n"),
+                "185492 byte, fino a 32766", std::to_string(list.size()) + " byte", largest);
 }
 
 // --- valmedio.x ------------------------------------------------------------
@@ -73,7 +74,13 @@ struct AverageRow {
     std::string typed;
     std::string copy;          // copia.txt afterwards
     std::string warning = "";  // on the console before the completion message
+    std::string choice = "";   // the README choice the row pins; empty: required
+    std::string note = "";     // why the mean is what it is
 };
+
+const std::string sign_note =
+    "0/0 in singola precisione è un NaN con il bit del segno, che \"%f\" scrive -nan";
+const std::string rounding_note = "ogni addizione arrotondata una volta alla singola precisione";
 
 class ValmedioCopy : public ::testing::TestWithParam<AverageRow> {};
 
@@ -84,12 +91,11 @@ TEST_P(ValmedioCopy, WritesTheValuesAndTheirSinglePrecisionMean)
                                {.args = {"sorgente.txt", "copia.txt"},
                                 .input = row.typed,
                                 .files = {{"sorgente.txt", row.source}, {"copia.txt", "vecchia copia\n"}}});
-    EXPECT_BYTES(valmedio_prompt + row.warning + averaged("copia.txt"), result.out);
-    ASSERT_EQ(result.files.count("copia.txt"), 1u);
-    EXPECT_BYTES(row.copy, result.files.at("copia.txt"));
-    EXPECT_BYTES(row.source, result.files.at("sorgente.txt"));
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = valmedio_prompt + row.warning + averaged("copia.txt"),
+                .files = Files{{"copia.txt", row.copy}, {"sorgente.txt", row.source}},
+                .choice = row.choice,
+                .note = row.note},
+               result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,25 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
         AverageRow{"signed_values", "+10 -0 -4", "3\n", "10\n0\n-4\nMedia = 2.000000\n"},
         AverageRow{"largest_int", "2147483647\n", "1\n", "2147483647\nMedia = 2147483648.000000\n"},
         // 2 + 33554433 = 33554435 rounds once, to 33554436.
-        AverageRow{"sum_rounded_once", "2\n33554433\n", "2\n", "2\n33554433\nMedia = 16777218.000000\n"},
-        AverageRow{"zero_count", "1\n2\n", "0\n", "Media = -nan\n"},
+        AverageRow{"sum_rounded_once", "2\n33554433\n", "2\n", "2\n33554433\nMedia = 16777218.000000\n", "",
+                   "", rounding_note},
+        AverageRow{"zero_count", "1\n2\n", "0\n", "Media = -nan\n", "", "", sign_note},
         AverageRow{"negative_count", "1\n2\n", "-5\n", "Media = -0.000000\n"},
-        AverageRow{"not_a_number_counts_zero", "1\n2\n", "due\n", "Media = -nan\n"},
-        AverageRow{"end_of_input_counts_zero", "1\n2\n", "", "Media = -nan\n"},
+        AverageRow{"not_a_number_counts_zero", "1\n2\n", "due\n", "Media = -nan\n", "",
+                   "number-lists.no-number"_choice, sign_note},
+        AverageRow{"end_of_input_counts_zero", "1\n2\n", "", "Media = -nan\n", "",
+                   "number-lists.no-number"_choice, sign_note},
         AverageRow{"count_then_text", "1\n2\n", "2 e basta\n", "1\n2\nMedia = 1.500000\n"},
         AverageRow{"source_too_short", "5\n6\n", "4\n", "5\n6\n0\n0\nMedia = 2.750000\n",
-                   "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         AverageRow{"text_in_the_source", "1\n2\nabc\n4\n", "4\n", "1\n2\n0\n0\nMedia = 0.750000\n",
-                   "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         AverageRow{"text_right_after_a_value", "12abc 5\n", "2\n", "12\n0\nMedia = 6.000000\n",
-                   "Attenzione: letti solo 1 valori su 2; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 1 valori su 2; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         // A sign alone is text that is not a number: reading stops there.
         AverageRow{"lone_minus_sign", "1 - 5\n", "3\n", "1\n0\n0\nMedia = 0.333333\n",
-                   "Attenzione: letti solo 1 valori su 3; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 1 valori su 3; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         AverageRow{"lone_plus_sign_at_the_end", "1\n2\n+", "3\n", "1\n2\n0\nMedia = 1.000000\n",
-                   "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         AverageRow{"empty_source", "", "3\n", "0\n0\n0\nMedia = 0.000000\n",
-                   "Attenzione: letti solo 0 valori su 3; i mancanti valgono 0.\n"},
+                   "Attenzione: letti solo 0 valori su 3; i mancanti valgono 0.\n",
+                   "valmedio.short-source"_choice},
         // Read and written across many buffer fills; every partial sum is exact.
         AverageRow{"a_million_values", repeated("7\n", 1000000), "1000000\n",
                    repeated("7\n", 1000000) + "Media = 7.000000\n"}),
@@ -132,11 +147,9 @@ TEST(ValmedioCopy, SameFileAsSourceAndDestination)
     const Outcome result =
         run(program("valmedio.x"),
             {.args = {"dati.txt", "dati.txt"}, .input = "3\n", .files = {{"dati.txt", "1\n2\n3\n4\n"}}});
-    EXPECT_BYTES(valmedio_prompt + averaged("dati.txt"), result.out);
-    EXPECT_BYTES("1\n2\n3\nMedia = 2.000000\n", result.files.at("dati.txt"));
-    EXPECT_EQ(result.files.size(), 1u);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = valmedio_prompt + averaged("dati.txt"),
+                .files = Files{{"dati.txt", "1\n2\n3\nMedia = 2.000000\n"}}},
+               result);
 }
 
 // --- the two together ------------------------------------------------------
@@ -157,16 +170,15 @@ TEST_P(NumberListPair, TheGeneratedListAveragedWithItsCount)
 
     const Outcome generation =
         run(program("genvalori.x"), {.args = {"valori.txt"}, .input = count, .folder = folder.path});
-    EXPECT_BYTES(genvalori_prompt + generated("valori.txt"), generation.out);
-    EXPECT_EQ(generation.exit_status, 0);
+    expect_run({.out = genvalori_prompt + generated("valori.txt")}, generation);
 
     const Outcome average = run(program("valmedio.x"),
                                 {.args = {"valori.txt", "media.txt"}, .input = count, .folder = folder.path});
-    EXPECT_BYTES(valmedio_prompt + averaged("media.txt"), average.out);
-    EXPECT_BYTES(number_list(row.count), average.files.at("valori.txt"));
-    EXPECT_BYTES(number_list(row.count) + row.mean_line, average.files.at("media.txt"));
-    EXPECT_EQ(average.exit_status, 0);
-    EXPECT_BYTES("", generation.err + average.err);
+    expect_run({.out = valmedio_prompt + averaged("media.txt"),
+                .files = Files{{"valori.txt", number_list(row.count)},
+                               {"media.txt", number_list(row.count) + row.mean_line}},
+                .note = rounding_note},
+               average);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NumberListPair,
@@ -198,11 +210,7 @@ TEST_P(WrongArguments, OnlyTheUsageLineNoPromptNoFile)
     const Outcome result = run(
         program(row.executable),
         {.args = row.args, .input = "3\n", .keep_input_open = true, .files = {{"a", "1\n"}}, .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(row.usage, result.out);
-    EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "1\n"}}));
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = row.usage, .status = 1, .files = Files{{"a", "1\n"}}}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,11 +244,10 @@ TEST_P(PromptBeforeTheWait, TheCountIsTypedOnlyOnceThePromptIsShown)
                                            .channel = row.channel,
                                            .end_input = false,
                                            .files = {{"valori.txt", "0\n1\n2\n"}}});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_BYTES(row.prompt + row.completion, result.transcript);
-    EXPECT_BYTES("0\n1\n2\n", result.files.at("valori.txt"));
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    Files files{{"valori.txt", "0\n1\n2\n"}};
+    if (row.args.size() == 2)
+        files[row.args[1]] = "0\n1\n2\nMedia = 1.000000\n";
+    expect_dialogue({.transcript = row.prompt + row.completion, .files = files}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, PromptBeforeTheWait,
@@ -276,8 +283,11 @@ TEST(PromptBeforeTheWait, TheScreenOfAnAveragingSession)
                                                                     .steps = {{valmedio_prompt, "3\n"}},
                                                                     .echo = true,
                                                                     .files = {{"valori.txt", "0\n1\n2\n"}}});
-    EXPECT_BYTES(valmedio_prompt + "3\n" + averaged("media.txt"), result.transcript);
-    EXPECT_BYTES("0\n1\n2\nMedia = 1.000000\n", result.files.at("media.txt"));
+    expect_dialogue(
+        {.transcript = valmedio_prompt + "3\n" + averaged("media.txt"),
+         .status = std::nullopt,
+         .files = Files{{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+        result);
 }
 
 // --- failures --------------------------------------------------------------
@@ -286,7 +296,7 @@ class Failures : public Table {};
 
 TEST_P(Failures, ReportedWithStatusOne)
 {
-    expect_as_the_row_says(GetParam(), run(GetParam()));
+    expect_as_the_row_says(row(), run(row()));
 }
 
 const Files three_values = {{"valori.txt", "0\n1\n2\n"}};
@@ -302,20 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"manca/valori.txt"}, .input = "3\n"},
              .out = genvalori_prompt + cannot_create("manca/valori.txt"),
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .choice = "number-lists.cannot-create"_choice},
         Case{.name = "genvalori_read_only_folder",
              .executable = "genvalori.x",
              .how = {.args = {"chiusa/valori.txt"}, .input = "3\n"},
              .out = genvalori_prompt + cannot_create("chiusa/valori.txt"),
              .status = 1,
              .files = Files{},
-             .read_only_folder = true},
+             .read_only_folder = true,
+             .choice = "number-lists.cannot-create"_choice},
         Case{.name = "genvalori_full_disk",
              .executable = "genvalori.x",
              .how = {.args = {"/dev/full"}, .input = "3\n"},
              .out = genvalori_prompt + cannot_write("/dev/full"),
              .status = 1,
-             .files = Files{}},
+             .files = Files{},
+             .choice = "number-lists.write-fails"_choice},
         Case{.name = "valmedio_missing_source",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"}, .input = "3\n"},
@@ -339,27 +352,31 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"valori.txt", "manca/copia.txt"}, .input = "3\n", .files = three_values},
              .out = valmedio_prompt + cannot_create("manca/copia.txt"),
              .status = 1,
-             .files = three_values},
+             .files = three_values,
+             .choice = "number-lists.cannot-create"_choice},
         Case{.name = "valmedio_read_only_folder",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "chiusa/copia.txt"}, .input = "3\n", .files = source_file},
              .out = valmedio_prompt + cannot_create("chiusa/copia.txt"),
              .status = 1,
              .files = source_file,
-             .read_only_folder = true},
+             .read_only_folder = true,
+             .choice = "number-lists.cannot-create"_choice},
         Case{.name = "valmedio_full_disk",
              .executable = "valmedio.x",
              .how = {.args = {"valori.txt", "/dev/full"}, .input = "3\n", .files = three_values},
              .out = valmedio_prompt + cannot_write("/dev/full"),
              .status = 1,
-             .files = three_values},
+             .files = three_values,
+             .choice = "number-lists.write-fails"_choice},
         // The shortage is not reported for a copy that could not be written.
         Case{.name = "valmedio_full_disk_short_source",
              .executable = "valmedio.x",
              .how = {.args = {"valori.txt", "/dev/full"}, .input = "5\n", .files = three_values},
              .out = valmedio_prompt + cannot_write("/dev/full"),
              .status = 1,
-             .files = three_values}),
+             .files = three_values,
+             .choice = "number-lists.write-fails"_choice}),
     row_name);
 
 // Root may read and write any file, so these runs are a user's of no
@@ -376,15 +393,17 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     const Outcome generation =
         run(program("genvalori.x"),
             {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(genvalori_prompt + cannot_create("chiuso.txt"), generation.out);
-    EXPECT_EQ(generation.exit_status, 1);
+    const std::string choice = "number-lists.cannot-create"_choice;
+    expect_run({.out = genvalori_prompt + cannot_create("chiuso.txt"), .status = 1, .choice = choice},
+               generation);
     const Outcome average = run(
         program("valmedio.x"),
         {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + cannot_create("chiuso.txt"), average.out);
-    EXPECT_EQ(average.exit_status, 1);
-    EXPECT_BYTES("0\n1\n", average.files.at("chiuso.txt"));
-    EXPECT_BYTES("", generation.err + average.err);
+    expect_run({.out = valmedio_prompt + cannot_create("chiuso.txt"),
+                .status = 1,
+                .files = Files{{"chiuso.txt", "0\n1\n"}},
+                .choice = choice},
+               average);
 }
 
 // The source is only read: one that may not be written is averaged all the
@@ -396,11 +415,9 @@ TEST(FailuresPermissions, SourceThatMayNotBeWritten)
     const Outcome result = run(
         program("valmedio.x"),
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + averaged("copia.txt"), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.files, (std::map<std::string, std::string>{
-                                {"valori.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}));
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = valmedio_prompt + averaged("copia.txt"),
+                .files = Files{{"valori.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+               result);
 }
 
 TEST(FailuresPermissions, SourceThatMayNotBeRead)
@@ -410,10 +427,7 @@ TEST(FailuresPermissions, SourceThatMayNotBeRead)
     const Outcome result = run(
         program("valmedio.x"),
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
-    EXPECT_BYTES(valmedio_prompt + not_found, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.files, three_values);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = valmedio_prompt + not_found, .status = 1, .files = three_values}, result);
 }
 
 // Standard input closed, empty, or ending in the middle of a number, and
@@ -422,7 +436,7 @@ class NumberListFault : public Table {};
 
 TEST_P(NumberListFault, EndsAsTheTableSays)
 {
-    expect_as_the_row_says(GetParam(), run(GetParam()));
+    expect_as_the_row_says(row(), run(row()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,17 +446,20 @@ INSTANTIATE_TEST_SUITE_P(
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}, .input = std::nullopt},
              .out = genvalori_prompt + generated("valori.txt"),
-             .files = Files{{"valori.txt", ""}}},
+             .files = Files{{"valori.txt", ""}},
+             .choice = "number-lists.no-number"_choice},
         Case{.name = "genvalori_empty",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}},
              .out = genvalori_prompt + generated("valori.txt"),
-             .files = Files{{"valori.txt", ""}}},
+             .files = Files{{"valori.txt", ""}},
+             .choice = "number-lists.no-number"_choice},
         Case{.name = "genvalori_sign_alone",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}, .input = "-"},
              .out = genvalori_prompt + generated("valori.txt"),
-             .files = Files{{"valori.txt", ""}}},
+             .files = Files{{"valori.txt", ""}},
+             .choice = "number-lists.no-number"_choice},
         Case{.name = "genvalori_in_the_number",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}, .input = "2"},
@@ -452,12 +469,14 @@ INSTANTIATE_TEST_SUITE_P(
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = std::nullopt, .files = source_file},
              .out = valmedio_prompt + averaged("copia.txt"),
-             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}},
+             .choice = "number-lists.no-number"_choice},
         Case{.name = "valmedio_sign_alone",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "+", .files = source_file},
              .out = valmedio_prompt + averaged("copia.txt"),
-             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}}},
+             .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}},
+             .choice = "number-lists.no-number"_choice},
         Case{.name = "valmedio_in_the_number",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "2", .files = source_file},
@@ -470,7 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .files = {{"sorgente.txt", "4 5 -"}}},
              .out = valmedio_prompt + "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n" +
                     averaged("copia.txt"),
-             .files = Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}}}),
+             .files = Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}},
+             .choice = "valmedio.short-source"_choice}),
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
@@ -488,25 +508,29 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"valori.txt"}, .input_path = "/", .files = old_values},
              .out = genvalori_prompt + input_error,
              .status = 1,
-             .files = old_values},
+             .files = old_values,
+             .choice = "number-lists.read-error"_choice},
         Case{.name = "valmedio_input_folder",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input_path = "/", .files = source_and_copy},
              .out = valmedio_prompt + input_error,
              .status = 1,
-             .files = source_and_copy},
+             .files = source_and_copy,
+             .choice = "number-lists.read-error"_choice},
         Case{.name = "valmedio_source_folder",
              .executable = "valmedio.x",
              .how = {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
              .out = valmedio_prompt + not_found,
              .status = 1,
-             .files = source_and_copy},
+             .files = source_and_copy,
+             .choice = "valmedio.cannot-open"_choice},
         Case{.name = "valmedio_source_read_error",
              .executable = "valmedio.x",
              .how = {.args = {"/proc/self/mem", "copia.txt"}, .input = "3\n", .files = source_and_copy},
              .out = valmedio_prompt + "Errore nella lettura del file.\n",
              .status = 1,
-             .files = source_and_copy}),
+             .files = source_and_copy,
+             .choice = "valmedio.source-read-error"_choice}),
     row_name);
 
 const std::vector<Case> failing_output_rows = with_failing_output({

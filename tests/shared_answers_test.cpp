@@ -103,12 +103,12 @@ TEST_P(SharedAnswers, EachProgramFindsItsOwnAnswers)
     Outcome last;
     for (const Turn& step : c.turns) {
         last = run(program(step.executable), {.args = step.args, .input_fd = shared, .folder = work.path});
-        EXPECT_BYTES(step.console, last.out) << step.executable;
-        EXPECT_EQ(last.exit_status, step.exit_status) << step.executable;
-        EXPECT_BYTES("", last.err);
+        SCOPED_TRACE(step.executable);
+        expect_run({.out = step.console, .status = step.exit_status, .choice = "shared-answers"_choice},
+                   last);
     }
     ::close(shared);
-    EXPECT_TRUE(same_files(c.files, last.files));
+    expect_files(c.files, last.files, last, "shared-answers"_choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(InTurn, SharedAnswers, ::testing::ValuesIn(sequences), row_name);

@@ -53,10 +53,14 @@ const std::vector<Case> cases = {
 
 class ShortWrites : public ::testing::TestWithParam<Case> {};
 
+// The bytes are the program's own, whatever the system does to its writes:
+// that they all arrive is the choice.
 void expect_every_byte(Case row, const std::vector<std::string>& environment)
 {
     row.how.environment = environment;
     row.how.timeout = 60s;
+    row.choice = "short-writes"_choice;
+    SKIP_UNLESS_AVAILABLE(row.executable, row.how);
     expect_as_the_row_says(row, run(row));
 }
 

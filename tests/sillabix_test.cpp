@@ -18,11 +18,11 @@ class Sillabix : public ::testing::TestWithParam<Case> {};
 TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 {
     const Outcome result = run(program("sillabix.x"), {.args = GetParam().args});
-    EXPECT_BYTES(demonstration, result.out);
-    EXPECT_EQ(result.out.size(), 201u);
-    EXPECT_EQ(result.out.find("cbcd"), std::string::npos);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = demonstration}, result);
+    expect_that("standard output", result.out.size() == 201u, "201 byte",
+                std::to_string(result.out.size()) + " byte", result);
+    expect_that("standard output", result.out.find("cbcd") == std::string::npos, "nessun cbcd",
+                result.out.find("cbcd") == std::string::npos ? "nessun cbcd" : "cbcd", result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Sillabix,
@@ -34,17 +34,13 @@ TEST(SillabixInput, NeverWaitsForStandardInput)
 {
     // The pipe stays open: a program that read it would wait until the timeout.
     const Outcome result = run(program("sillabix.x"), {.keep_input_open = true, .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(demonstration, result.out);
-    EXPECT_EQ(result.exit_status, 0);
+    expect_run({.out = demonstration}, result);
 }
 
 TEST(SillabixTerminal, ShowsTheSameBytesOnATerminal)
 {
     const DialogueOutcome result = converse(program("sillabix.x"), {.end_input = false});
-    EXPECT_BYTES(demonstration, result.transcript);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = demonstration}, result);
 }
 
 // Standard output that fails: the run says so by its status.
@@ -52,7 +48,7 @@ class SillabixFault : public Table {};
 
 TEST_P(SillabixFault, EndsAsTheTableSays)
 {
-    expect_as_the_row_says(GetParam(), run(GetParam()));
+    expect_as_the_row_says(row(), run(row()));
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, SillabixFault,

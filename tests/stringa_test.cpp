@@ -65,6 +65,7 @@ struct Fields {
     const char* name;
     std::string file;
     std::string s1, s2, temp1, temp2, result;  // as printed
+    std::string choice = "";                   // the README choice the row pins; empty: required
 };
 
 const std::string first_63 = letters(63);
@@ -85,8 +86,9 @@ const std::vector<Fields> fields_cases = {
     {"OnlyTheFirstLineCounts", "primo;campo\nsecondo;altro\nterzo\n", "primo", "campo", "omirp", "opmac",
      "omirpopmac"},
     {"FirstLineWithoutSemicolonRunsOn", "ab\ncd;ef\ngh;ij\n", "ab\ncd", "ef", "dc\nba", "fe", "dc\nbafe"},
-    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba", "fe", "bafe"},
-    {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", ""},
+    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba", "fe", "bafe",
+     "stringa.zero-byte"_choice},
+    {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", "", "stringa.zero-byte"_choice},
     {"Byte255IsContent",
      "a\xff"
      "b;\xff"
@@ -112,10 +114,11 @@ const std::vector<Fields> fields_cases = {
      "x" + reversed(second_63)},
     // A zero byte counts for the limits as any stored byte: 63 bytes here.
     {"ZeroByteInAFieldOfSixtyThreeBytes", "a" + std::string(1, '\0') + letters(61) + ";b\n", "a", "b", "a",
-     "b", "ab"},
-    {"NoFinalLineEnd", "ciao;mondo", "ciao", "mondo", "oaic", "odnom", "oaicodnom"},
-    {"NoFinalLineEndAfterTheSemicolon", "abc;", "abc", "", "cba", "", "cba"},
-    {"OnlyASemicolon", ";", "", "", "", "", ""},
+     "b", "ab", "stringa.zero-byte"_choice},
+    {"NoFinalLineEnd", "ciao;mondo", "ciao", "mondo", "oaic", "odnom", "oaicodnom",
+     "stringa.no-line-end"_choice},
+    {"NoFinalLineEndAfterTheSemicolon", "abc;", "abc", "", "cba", "", "cba", "stringa.no-line-end"_choice},
+    {"OnlyASemicolon", ";", "", "", "", "", "", "stringa.no-line-end"_choice},
 };
 
 class StringaFields : public ::testing::TestWithParam<Fields> {};
@@ -125,23 +128,22 @@ TEST_P(StringaFields, WritesTheSevenLines)
     const Fields& row = GetParam();
     const Outcome result =
         run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
-    EXPECT_BYTES(seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
-    EXPECT_EQ(result.files.at("dati.txt"), row.file);  // read, never written
+    expect_run({.out = seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result),
+                .files = Files{{"dati.txt", row.file}},  // read, never written
+                .choice = row.choice},
+               result);
 }
 
 // Every reversed text ends where it should, whatever the stack held before.
 TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
 {
-    if (const std::string why = memcheck::unavailable(); !why.empty())
+    if (const std::string why = memcheck::unavailable("stringa.x"); !why.empty())
         GTEST_SKIP() << why;
     const Fields& row = GetParam();
     const Outcome result =
         memcheck::run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
-    EXPECT_BYTES(seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result), .choice = row.choice},
+               result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases), row_name);
@@ -153,10 +155,12 @@ TEST(StringaResult, SixtyThreeAndThirtySevenBytesMakeOneHundred)
             {.args = {"dati.txt"}, .files = {{"dati.txt", first_63 + ";" + second_37 + "\n"}}});
     const std::string label = "Stringa concatenata ed invertita = ";
     const auto start = result.out.rfind(label);
-    ASSERT_NE(start, std::string::npos);
-    EXPECT_EQ(result.out.size() - start - label.size(), 100u + 1u);  // and its line end
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    // The result and its line end.
+    const std::size_t length = start == std::string::npos ? 0 : result.out.size() - start - label.size();
+    expect_that("standard output", length == 100u + 1u, "un risultato di 100 byte e il suo a capo",
+                start == std::string::npos ? "nessuna riga del risultato" : std::to_string(length) + " byte",
+                result);
+    expect_run({}, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -190,9 +194,11 @@ TEST_P(StringaRefused, WritesOnlyTheMessage)
     const Refused& row = GetParam();
     const Outcome result =
         run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
-    EXPECT_BYTES(row.message, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = row.message,
+                .status = 1,
+                .choice = row.message == no_fields ? "stringa.no-separator"_choice
+                                                   : "stringa.fields-too-long"_choice},
+               result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaRefused, ::testing::ValuesIn(refused_cases), row_name);
@@ -215,15 +221,13 @@ TEST_P(StringaHugeFile, IsRefusedWithoutBeingReadThrough)
     // emulator, nor with the sanitizer's shadow memory.
     harness::Run how{.args = {path.string()}, .measure_memory = true};
     how.measure_memory = memory_limits_unavailable(how).empty() && !address_sanitizer_build;
+    how.measure_memory = how.measure_memory && unavailable_for("stringa.x", how).empty();
     const Outcome result = run(program("stringa.x"), how);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(too_long, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-    if (how.measure_memory) {
-        EXPECT_GT(result.peak_memory_kib, 0);
-        EXPECT_LT(result.peak_memory_kib, 256 * 1024);
-    }
+    expect_run({.out = too_long, .status = 1, .choice = "stringa.fields-too-long"_choice}, result);
+    if (how.measure_memory)
+        expect_that("peak memory", result.peak_memory_kib > 0 && result.peak_memory_kib < 256 * 1024,
+                    "meno di 256 MiB", std::to_string(result.peak_memory_kib) + " KiB", result,
+                    "stringa.fields-too-long"_choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
@@ -233,10 +237,11 @@ INSTANTIATE_TEST_SUITE_P(Files, StringaHugeFile,
 TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 {
     const Outcome result = run(program("stringa.x"), {.args = {"/dev/zero"}});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(too_long, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = too_long,
+                .status = 1,
+                .choice = "stringa.fields-too-long"_choice,
+                .ending = Ending::the_choice},
+               result);
 }
 
 // The source is a pipe that stays open: a program that read past the line
@@ -246,19 +251,16 @@ TEST(StringaStreams, NothingAfterTheLineEndIsAwaited)
     const Outcome result =
         run(program("stringa.x"),
             {.args = {"/dev/stdin"}, .input = "ciao;mondo\n", .keep_input_open = true, .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom")}, result);
 }
 
 TEST(StringaStreams, ReadErrorIsNotAResult)
 {
     // Reading this file from its start fails: nothing lives at address 0.
     const Outcome result = run(program("stringa.x"), {.args = {"/proc/self/mem"}});
-    EXPECT_BYTES("Errore nella lettura del file.\n", result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run(
+        {.out = "Errore nella lettura del file.\n", .status = 1, .choice = "stringa.read-error"_choice},
+        result);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,6 +269,7 @@ TEST(StringaStreams, ReadErrorIsNotAResult)
 struct Arguments {
     const char* name;
     std::vector<std::string> args;
+    std::string choice = "";  // the README choice the row pins; empty: required
 };
 
 class StringaUsage : public ::testing::TestWithParam<Arguments> {};
@@ -276,9 +279,7 @@ TEST_P(StringaUsage, WritesTheUsageLineAlone)
     // dati.txt exists, so only the count of the arguments can be at fault.
     const Outcome result =
         run(program("stringa.x"), {.args = GetParam().args, .files = {{"dati.txt", "ciao;mondo\n"}}});
-    EXPECT_BYTES(usage, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = usage, .status = 1, .files = Files{{"dati.txt", "ciao;mondo\n"}}}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StringaUsage,
@@ -291,15 +292,14 @@ class StringaCannotOpen : public ::testing::TestWithParam<Arguments> {};
 TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 {
     const Outcome result = run(program("stringa.x"), {.args = GetParam().args});
-    EXPECT_BYTES(not_found, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
-    EXPECT_TRUE(result.files.empty());  // nothing created
+    // Nothing created.
+    expect_run({.out = not_found, .status = 1, .files = Files{}, .choice = GetParam().choice}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
                          ::testing::Values(Arguments{"MissingFile", {"manca.txt"}},
-                                           Arguments{"EmptyName", {""}}, Arguments{"Folder", {"."}}),
+                                           Arguments{"EmptyName", {""}},
+                                           Arguments{"Folder", {"."}, "stringa.cannot-open"_choice}),
                          row_name);
 
 // Root may read and write any file, so these runs are a user's of no
@@ -311,9 +311,7 @@ TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
     fs::permissions(path, fs::perms::none);
     const Outcome result =
         run(program("stringa.x"), {.args = {"segreto.txt"}, .folder = scratch.path, .unprivileged = true});
-    EXPECT_BYTES(not_found, result.out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = not_found, .status = 1}, result);
 }
 
 // The source is only read: a file that may not be written is read all the same.
@@ -324,9 +322,7 @@ TEST(StringaOpening, ReadOnlyFileIsRead)
     fs::permissions(path, readable_by_all);
     const Outcome result =
         run(program("stringa.x"), {.args = {"dati.txt"}, .folder = scratch.path, .unprivileged = true});
-    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_run({.out = seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom")}, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,10 +336,7 @@ TEST_P(StringaConsole, ShowsTheSameBytes)
                                                                    .channel = GetParam(),
                                                                    .end_input = false,
                                                                    .files = {{"dati.txt", "ab;cd;ef\n"}}});
-    EXPECT_EQ(result.stalled_step, -1);
-    EXPECT_BYTES(seven_lines("ab", "cd;ef", "ba", "fe;dc", "bafe;dc"), result.transcript);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_BYTES("", result.err);
+    expect_dialogue({.transcript = seven_lines("ab", "cd;ef", "ba", "fe;dc", "bafe;dc")}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, StringaConsole, ::testing::Values(Channel::terminal, Channel::pipes),
@@ -357,9 +350,7 @@ TEST(StringaConsole, NeverReadsStandardInput)
                                                       .keep_input_open = true,
                                                       .files = {{"dati.txt", "ciao;mondo\n"}},
                                                       .timeout = 10s});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_BYTES(seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), result.out);
-    EXPECT_EQ(result.exit_status, 0);
+    expect_run({.out = seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom")}, result);
 }
 
 // Standard output that fails, after a result or after a refusal: the run
@@ -368,7 +359,7 @@ class StringaFault : public Table {};
 
 TEST_P(StringaFault, EndsAsTheTableSays)
 {
-    expect_as_the_row_says(GetParam(), run(GetParam()));
+    expect_as_the_row_says(row(), run(row()));
 }
 
 const std::vector<Case> failing_output_rows =

@@ -3,21 +3,22 @@
 // value, rounded once to the nearest float; the mean the exact quotient,
 // rounded once. Random and chosen sequences, values of every size, sums
 // crossing 2^24, 2^25, ... up to where an int no longer changes them; large
-// counts with few values. Then whole runs of valmedio.x on such sequences,
-// byte for byte.
+// counts with few values.
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ios>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../number_lists/media_singola.hpp"
 #include "exact_rounding.hpp"
-#include "program_run.hpp"
 
 namespace {
 
@@ -30,10 +31,7 @@ float passo(float media, int valore)
 
 float somma_passo_per_passo(const std::vector<int>& valori)
 {
-    float media = 0.0f;
-    for (const int valore : valori)
-        media = passo(media, valore);
-    return media;
+    return exact::float_sum(valori);
 }
 
 // The first step where the two sums part, or -1.
@@ -60,15 +58,7 @@ void expect_same_sum(const std::vector<int>& valori, const std::string& what)
                   << (valori.size() <= 20000 ? first_difference(valori) : -2);
 }
 
-// A value of about 2^bits in size, either sign.
-int value_of_size(std::mt19937& random, int bits)
-{
-    const std::int64_t size = std::int64_t{1} << bits;
-    std::int64_t value = std::uniform_int_distribution<std::int64_t>(size / 2, size)(random);
-    if (random() % 2 == 0)
-        value = -value;
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
+using exact::value_of_size;
 
 TEST(Sum, RandomValuesOfEverySizeAndSign)
 {
@@ -283,40 +273,6 @@ TEST(Mean, NegativeCountGivesMinusZero)
     for (const int count : {-1, -5, INT32_MIN}) {
         const float media = calcola_media({}, count);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(media), 0x80000000u) << count;
-    }
-}
-
-// The whole program on such sequences: the copy and its mean line as the
-// straightforward sum and "%f" give them.
-TEST(Program, CopiesAndMeansOfRandomSequences)
-{
-    std::mt19937 random(20261230);
-    for (int round = 0; round < 30; ++round) {
-        std::vector<int> valori(std::uniform_int_distribution<int>(1, 5000)(random));
-        for (int& valore : valori)
-            valore = value_of_size(random, static_cast<int>(random() % 32));
-        std::string source;
-        std::string expected;
-        for (const int valore : valori) {
-            source += std::to_string(valore) + (random() % 5 == 0 ? " " : "\n");
-            expected += std::to_string(valore) + "\n";
-        }
-        const int count = static_cast<int>(valori.size());
-        const float media = exact::mean(static_cast<std::int64_t>(somma_passo_per_passo(valori)), count);
-        char line[80];
-        std::snprintf(line, sizeof line, "Media = %f\n", static_cast<double>(media));
-        expected += line;
-
-        const auto result =
-            harness::run(harness::program("valmedio.x"), {.args = {"valori.txt", "media.txt"},
-                                                          .input = std::to_string(count) + "\n",
-                                                          .files = {{"valori.txt", source}}});
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_BYTES("", result.err);
-        ASSERT_TRUE(result.files.count("media.txt") == 1);
-        EXPECT_BYTES(expected, result.files.at("media.txt"));
-        if (HasFailure())
-            return;
     }
 }
 

@@ -109,9 +109,9 @@ struct BrokenRow {
     std::vector<std::string> options{};
     int status = 1;
     std::string failing;  // the class of the broken program's failures: "required", "extra" or "" for none
-    std::string label{};  // the one check that fails in that class
-    std::string kind{};   // how each failure is named
-    std::string says{};   // what the summary of each failure says, the diagnosis above all
+    std::set<std::string> labels{};  // the checks that may fail in that class: one, or one kind
+    std::string kind{};              // how each failure is named
+    std::string says{};              // what the summary of each failure says, the diagnosis above all
     bool some_required_pass = false;
 };
 
@@ -121,7 +121,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "senza-spazio-a-fine-riga",
      .untouched = "sillabix.x",
      .failing = "required",
-     .label = "standard output",
+     .labels = {"standard output", "screen"},
      .kind = "NON SUPERATO",
      .says = "manca lo spazio prima della fine riga"},
     {.name = "CarriageReturnBeforeEachLineEnd",
@@ -129,7 +129,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "cr-prima-di-lf",
      .untouched = "girandix.x",
      .failing = "required",
-     .label = "standard output",
+     .labels = {"standard output", "screen"},
      .kind = "NON SUPERATO",
      .says = "ritorno a capo (CR) prima di ogni fine riga"},
     {.name = "ExitZeroAfterAUsageLine",
@@ -138,7 +138,7 @@ const std::vector<BrokenRow> broken_rows = {
      .untouched = "valmedio.x",
      .status = 0,
      .failing = "extra",
-     .label = "exit status",
+     .labels = {"exit status"},
      .kind = "NON SUPERATO",
      .says = "atteso 1, ricevuto 0"},
     {.name = "OutputCopiedToStandardError",
@@ -146,14 +146,14 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "uscita-anche-su-errore",
      .untouched = "stringa.x",
      .failing = "required",
-     .label = "standard error",
+     .labels = {"standard error"},
      .kind = "NON SUPERATO"},
     {.name = "OutputHeldUntilTheEnd",
      .broken = "girandix.x",
      .fault = "uscita-trattenuta",
      .untouched = "genvalori.x",
      .failing = "required",
-     .label = "screen",
+     .labels = {"prompt"},
      .kind = "PROMPT MANCANTE",
      .some_required_pass = true},
     {.name = "ASleepAfterTheEnd",
@@ -169,7 +169,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "file-in-piu",
      .untouched = "sillabix.x",
      .failing = "required",
-     .label = "files",
+     .labels = {"files"},
      .kind = "NON SUPERATO",
      .some_required_pass = true},
     {.name = "NanWithoutItsSign",
@@ -177,7 +177,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "nan-senza-segno",
      .untouched = "genvalori.x",
      .failing = "required",
-     .label = "standard output",
+     .labels = {"standard output", "screen"},
      .kind = "NON SUPERATO",
      .some_required_pass = true},
     {.name = "AProgramMissing",
@@ -194,6 +194,12 @@ fs::path folder_of_copies(const fs::path& under, const BrokenRow& row)
 {
     const fs::path folder = under / "programmi di prova";
     fs::create_directory(folder);
+    // Open to the unprivileged user of a root run, as a learner's folder is.
+    for (const fs::path& open : {under, folder})
+        fs::permissions(open,
+                        fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                            fs::perms::group_exec,
+                        fs::perm_options::add);
     fs::copy_file(program(row.untouched), folder / row.untouched);
     const fs::path broken = folder / row.broken;
     if (row.fault == script_that_sleeps) {
@@ -229,6 +235,7 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
 
     int broken_failures = 0;
     int required_passed = 0;
+    bool said = false;
     for (const Verdict& verdict : graded.verdicts) {
         SCOPED_TRACE(verdict.classname + " " + verdict.name + ": " + verdict.message);
         if (verdict.classname.starts_with(row.untouched + ".")) {
@@ -244,16 +251,22 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
         required_passed += required && !verdict.failed && !verdict.skipped ? 1 : 0;
         if (!verdict.failed)
             continue;
-        EXPECT_EQ(required ? "required" : "extra", row.failing);
+        // A copy broken in what is required may fail the choices too; one
+        // broken in a choice fails nothing required.
+        if (required && row.failing != "required")
+            ADD_FAILURE() << "a required case fails";
         if (required != (row.failing == "required"))
             continue;
         ++broken_failures;
-        if (!row.label.empty()) {
-            EXPECT_EQ(verdict.labels, row.label);
+        said = said || verdict.message.find(row.says) != std::string::npos;
+        for (std::size_t from = 0; !row.labels.empty() && from < verdict.labels.size();) {
+            const std::size_t end = std::min(verdict.labels.find(", ", from), verdict.labels.size());
+            EXPECT_TRUE(row.labels.contains(verdict.labels.substr(from, end - from))) << verdict.labels;
+            from = end + 2;
         }
         EXPECT_TRUE(verdict.message.starts_with(row.kind));
-        EXPECT_NE(verdict.message.find(row.says), std::string::npos);
     }
+    EXPECT_TRUE(row.failing.empty() || said) << "no failure says " << row.says;
     if (!row.failing.empty()) {
         EXPECT_GT(broken_failures, 0);
     }

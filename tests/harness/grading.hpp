@@ -18,8 +18,8 @@ namespace harness::grading {
 // command, the first an executable. Relative words are taken relative to
 // `folder`, since every case runs in a scratch folder of its own.
 struct ProgramsUnderTest {
-    std::filesystem::path folder;
-    std::map<std::string, std::vector<std::string>> commands;
+    std::filesystem::path folder{};
+    std::map<std::string, std::vector<std::string>> commands{};
     std::filesystem::path support{};  // the preload libraries and helpers; empty: the build tree's
     // Every time limit of a run, multiplied: for slow languages or machines.
     double time_scale = 1.0;
@@ -37,18 +37,22 @@ void use_programs(const ProgramsUnderTest& programs);
 enum class ProgramKind { dynamic_native, static_native, command, missing };
 ProgramKind program_kind(const std::string& name);
 
+// The name ("girandix.x") of the program that this path or command word
+// starts, or "" when it is none of the programs under test.
+std::string program_name(const std::string& executable);
+
 // --- The record of each check --------------------------------------------
 
 // What one run was given: enough to show it and to repeat it by hand.
 struct Given {
-    std::string program;                       // "valmedio.x"
-    std::vector<std::string> args;             // after the program name
-    std::optional<std::string> input;          // standard input's bytes, when it is a pipe of bytes
-    std::string input_note;                    // otherwise what it is: "closed", "a terminal", ...
-    std::map<std::string, std::string> files;  // created in the working folder first
-    std::vector<std::string> environment;      // extra NAME=value entries
-    std::vector<std::string> conditions;       // anything else that shapes the run, in words
-    std::filesystem::path folder{};            // the working folder of the run
+    std::string program{};                       // "valmedio.x"
+    std::vector<std::string> args{};             // after the program name
+    std::optional<std::string> input{};          // standard input's bytes, when it is a pipe of bytes
+    std::string input_note{};                    // otherwise what it is: "closed", "a terminal", ...
+    std::map<std::string, std::string> files{};  // created in the working folder first
+    std::vector<std::string> environment{};      // extra NAME=value entries
+    std::vector<std::string> conditions{};       // anything else that shapes the run, in words
+    std::filesystem::path folder{};              // the working folder of the run
 };
 
 // Where a run stood when it was stopped for taking too long.
@@ -56,15 +60,15 @@ enum class Stopped { no, waiting_for_input, busy, asleep };
 
 // One comparison a black-box case made.
 struct Check {
-    std::string test;    // GoogleTest's full name of the case
-    std::string choice;  // key of the README choice the check pins; empty: required
-    std::string label;   // "standard output", "file copia.txt", "screen", "exit status", ...
-    bool bytes = true;   // expected and actual are bytes as written; false: short texts
-    std::string expected;
-    std::string actual;
+    std::string test{};    // GoogleTest's full name of the case
+    std::string choice{};  // key of the README choice the check pins; empty: required
+    std::string label{};   // "standard output", "file copia.txt", "screen", "exit status", ...
+    bool bytes = true;     // expected and actual are bytes as written; false: short texts
+    std::string expected{};
+    std::string actual{};
     bool passed = false;
-    std::string note;            // why the expected value is what it is, where the case knows
-    std::optional<Given> given;  // the run the check looked at
+    std::string note{};            // why the expected value is what it is, where the case knows
+    std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;
     int signal = 0;         // the signal that ended the run, or 0
     int stalled_step = -1;  // a dialogue: the step whose prompt never came, or -1

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -131,7 +134,8 @@ std::vector<std::string> command_line(const std::string& executable, const std::
             words.insert(words.end(), {"-E", entry});
         }
     }
-    words.push_back(executable);
+    const std::vector<std::string> program_words = command_words(executable);
+    words.insert(words.end(), program_words.begin(), program_words.end());
     words.insert(words.end(), args.begin(), args.end());
     return words;
 }
@@ -205,7 +209,9 @@ std::vector<Access> needed_by(const Run& how, const std::string& executable,
                               const std::vector<std::string>& command, std::size_t arg_count,
                               const fs::path& folder)
 {
-    std::vector<Access> needed = {{folder, R_OK | W_OK | X_OK}, {executable, R_OK | X_OK}};
+    std::vector<Access> needed = {{folder, R_OK | W_OK | X_OK}};
+    if (command_words(executable).size() == 1)
+        needed.push_back({executable, R_OK | X_OK});
     for (std::size_t i = 0; i < command.size() - arg_count; ++i)
         if (i == 0 || command[i].front() == '/')  // the launcher, its system root, the executable
             needed.push_back({on_path(command[i]), R_OK | X_OK});
@@ -297,8 +303,11 @@ bool still_open(const Exchange& x)
 bool step(Exchange& x, Clock::time_point deadline)
 {
     if (!x.exited) {
-        const pid_t done = ::waitpid(x.pid, &x.status, WNOHANG);
-        if (done == x.pid) {
+        // Seen, not reaped: the program stays a zombie until its group is
+        // killed, so that its process group cannot be another's meanwhile.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(x.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == x.pid) {
             x.exited = true;
             // Nothing can read any more: an open pipe must not keep us here.
             close_fd(x.input);
@@ -351,13 +360,116 @@ bool step(Exchange& x, Clock::time_point deadline)
     return true;
 }
 
+std::string mib(rlim_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// What a run is given, in the words a report shows: Italian, as the
+// programs speak.
+grading::Given given_of(const std::string& executable, const Run& how, bool writes_input)
+{
+    grading::Given given{.program = grading::program_name(executable),
+                         .args = how.args,
+                         .files = how.files,
+                         .environment = how.environment};
+    if (given.program.empty())
+        given.program = executable;
+    if (how.input_fd)
+        given.input_note = "un file già aperto, condiviso con i programmi eseguiti prima";
+    else if (how.input_path)
+        given.input_note = "il file " + *how.input_path;
+    else if (!how.input)
+        given.input_note = "chiuso";
+    if (writes_input) {
+        given.input = *how.input;
+        if (how.reset_input)
+            given.input_note = "una connessione che, letti questi byte, dà un errore di lettura";
+        else if (how.keep_input_open)
+            given.input_note = "una pipe che resta aperta dopo questi byte";
+    }
+    auto& conditions = given.conditions;
+    if (how.close_output)
+        conditions.push_back("standard output chiuso");
+    if (how.output_path)
+        conditions.push_back("standard output su " + *how.output_path);
+    if (how.address_space_limit)
+        conditions.push_back("spazio di indirizzamento limitato a " + mib(*how.address_space_limit));
+    if (how.file_size_limit)
+        conditions.push_back("file limitati a " + std::to_string(*how.file_size_limit) + " byte");
+    if (how.stack_limit)
+        conditions.push_back("stack limitato a " + mib(*how.stack_limit));
+    if (how.file_mode_mask) {
+        char mask[8];
+        std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(*how.file_mode_mask));
+        conditions.push_back(std::string("umask ") + mask);
+    }
+    if (switches_user(how))
+        conditions.push_back("eseguito come l'utente senza privilegi " + std::to_string(unprivileged_user));
+    return given;
+}
+
+grading::Given given_of(const std::string& executable, const Dialogue& how)
+{
+    grading::Given given{.program = grading::program_name(executable), .args = how.args, .files = how.files};
+    if (given.program.empty())
+        given.program = executable;
+    std::string answers;
+    for (const Step& step : how.steps)
+        answers += step.answer;
+    given.input = answers;
+    given.input_note = how.channel == Channel::terminal
+                           ? "un terminale: ogni risposta scritta solo quando la sua domanda è sullo schermo"
+                           : "una pipe: ogni risposta scritta solo quando la sua domanda è arrivata";
+    if (!how.end_input)
+        given.conditions.push_back("l'input resta aperto dopo l'ultima risposta");
+    return given;
+}
+
+// What the processes of the group were doing when they were stopped for
+// taking too long. A few looks, since a busy process may be caught between
+// two slices of its time: running in any of them is busy; otherwise a read
+// of standard input is a wait for input, and anything else sleep.
+grading::Stopped what_it_was_doing(pid_t group)
+{
+    bool reading = false;
+    for (int look = 0; look < 5; ++look) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            std::istringstream fields(line.substr(line.rfind(')') + 1));
+            char state = '?';
+            long parent = 0;
+            long process_group = 0;
+            fields >> state >> parent >> process_group;
+            if (process_group != group || state == 'Z')
+                continue;
+            if (state == 'R')
+                return grading::Stopped::busy;
+            std::ifstream call(entry.path() / "syscall");
+            long number = -1;
+            std::string first_argument;
+            call >> number >> first_argument;
+            if ((number == SYS_read || number == SYS_readv || number == SYS_pread64) &&
+                first_argument == "0x0")
+                reading = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return reading ? grading::Stopped::waiting_for_input : grading::Stopped::asleep;
+}
+
+// Whatever the program started goes with it: the whole process group.
 void kill_and_reap(Exchange& x)
 {
-    if (!x.exited) {
+    ::kill(-x.pid, SIGKILL);
+    if (!x.exited)
         ::kill(x.pid, SIGKILL);
-        ::waitpid(x.pid, &x.status, 0);
-        x.exited = true;
-    }
+    ::waitpid(x.pid, &x.status, 0);
+    x.exited = true;
     close_fd(x.input);
     close_fd(x.output);
     close_fd(x.error);
@@ -395,6 +507,8 @@ ScratchFolder::ScratchFolder()
 
 ScratchFolder::~ScratchFolder()
 {
+    if (keeping_folders())
+        return;
     std::error_code ignored;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
@@ -414,7 +528,7 @@ fs::path prepared_file(const fs::path& folder, const std::string& name, const st
 
 std::string program(std::string_view executable)
 {
-    return std::string(PROGRAM_DIR) + "/" + std::string(executable);
+    return program_path(executable, PROGRAM_DIR);
 }
 
 // A file outside the working folder for the peak memory report, removed
@@ -457,7 +571,7 @@ Outcome run(const std::string& executable, const Run& how)
         if (through_emulator())
             throw std::logic_error("the emulator's own memory would be measured with the program's");
         report.emplace();
-        started = HARNESS_SUPPORT_DIR "/peak_memory";
+        started = support_path(HARNESS_SUPPORT_DIR) + "/peak_memory";
         args.insert(args.begin(), {report->path, executable});
     }
     for (const auto& [name, bytes] : how.files)
@@ -483,6 +597,7 @@ Outcome run(const std::string& executable, const Run& how)
     if (x.pid < 0)
         fail("fork");
     if (x.pid == 0) {
+        ::setpgid(0, 0);
         if (how.input_fd) {
             ::dup2(*how.input_fd, STDIN_FILENO);
         } else if (how.input_path) {
@@ -511,6 +626,7 @@ Outcome run(const std::string& executable, const Run& how)
             ::_exit(126);
         exec_program(command, folder.path);
     }
+    ::setpgid(x.pid, x.pid);  // as the child does, whichever comes first
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err.write_end);
@@ -525,10 +641,13 @@ Outcome run(const std::string& executable, const Run& how)
     }
 
     Outcome result;
-    const auto deadline = Clock::now() + how.timeout;
+    result.given = given_of(executable, how, writes_input);
+    result.given.folder = folder.path;
+    const auto deadline = Clock::now() + time_limit(how.timeout);
     while (still_open(x)) {
         if (!step(x, deadline)) {
             result.timed_out = true;
+            result.stopped = what_it_was_doing(x.pid);
             break;
         }
     }
@@ -591,12 +710,14 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
         if (x.pid < 0)
             fail("fork");
         if (x.pid == 0) {
+            ::setpgid(0, 0);
             ::dup2(in.read_end, STDIN_FILENO);
             ::dup2(out.write_end, STDOUT_FILENO);
             ::dup2(err.write_end, STDERR_FILENO);
             limit_file_size(std::nullopt);
             exec_program(command, folder.path);
         }
+        ::setpgid(x.pid, x.pid);
         close_fd(in.read_end);
         close_fd(out.write_end);
         x.input = in.write_end;
@@ -607,7 +728,10 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     set_nonblocking(x.input);
 
     DialogueOutcome result;
-    const auto deadline = Clock::now() + how.timeout;
+    result.given = given_of(executable, how);
+    result.given.folder = folder.path;
+    result.channel = how.channel;
+    const auto deadline = Clock::now() + time_limit(how.timeout);
     std::size_t matched_up_to = 0;
     for (std::size_t i = 0; i < how.steps.size() && result.stalled_step < 0; ++i) {
         const Step& next = how.steps[i];
@@ -615,7 +739,10 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
         while ((found = x.out.find(next.prompt, matched_up_to)) == std::string::npos) {
             if (!still_open(x) || x.output < 0 || !step(x, deadline)) {
                 result.stalled_step = static_cast<int>(i);
+                result.awaited = next.prompt;
                 result.timed_out = Clock::now() >= deadline;
+                if (result.timed_out)
+                    result.stopped = what_it_was_doing(x.pid);
                 break;
             }
         }
@@ -636,6 +763,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
         while (still_open(x)) {
             if (!step(x, deadline)) {
                 result.timed_out = true;
+                result.stopped = what_it_was_doing(x.pid);
                 break;
             }
         }
@@ -740,7 +868,8 @@ std::size_t program_pointer_bytes()
 
 std::vector<std::string> faults(const std::vector<std::string>& settings)
 {
-    std::vector<std::string> environment = {"LD_PRELOAD=" HARNESS_SUPPORT_DIR "/libfaults.so"};
+    std::vector<std::string> environment = {"LD_PRELOAD=" + support_path(HARNESS_SUPPORT_DIR) +
+                                            "/libfaults.so"};
     environment.insert(environment.end(), settings.begin(), settings.end());
     // The sanitizer's runtime wants to be the first library, unless told
     // not to look; the options the suite runs with are kept.
@@ -754,7 +883,8 @@ std::vector<std::string> faults(const std::vector<std::string>& settings)
 
 std::vector<std::string> failing_malloc(const std::vector<std::string>& settings)
 {
-    std::vector<std::string> environment = {"LD_PRELOAD=" HARNESS_SUPPORT_DIR "/libfailing_malloc.so"};
+    std::vector<std::string> environment = {"LD_PRELOAD=" + support_path(HARNESS_SUPPORT_DIR) +
+                                            "/libfailing_malloc.so"};
     environment.insert(environment.end(), settings.begin(), settings.end());
     return environment;
 }

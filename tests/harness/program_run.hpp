@@ -14,6 +14,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include "grading.hpp"
+
 namespace harness {
 
 using namespace std::chrono_literals;
@@ -27,8 +29,21 @@ constexpr std::filesystem::perms readable_by_all = std::filesystem::perms::owner
                                                    std::filesystem::perms::group_read |
                                                    std::filesystem::perms::others_read;
 
-// Path of an executable of the suite in the build tree.
+// Path of a program under test: in the build tree, or in the folder that
+// grading::use_programs names.
 std::string program(std::string_view executable);
+
+// The words that start the program at this path: the path itself, or the
+// command that grading::use_programs gives for it.
+std::vector<std::string> command_words(const std::string& executable);
+// The folder of the preload libraries and helpers, the build tree's unless
+// grading::use_programs names another.
+std::string support_path(const std::string& built_in);
+// A time limit of a run, as the grader scales it for slow programs.
+std::chrono::milliseconds time_limit(std::chrono::milliseconds limit);
+// Whether scratch folders stay in place when they go, for the grader.
+bool keeping_folders();
+std::string program_path(std::string_view executable, const std::string& built_in);
 
 // A fresh folder of the test's own, removed with all it holds, even what
 // was made read-only, when it goes.
@@ -86,6 +101,9 @@ struct Outcome {
     bool timed_out = false;
     std::map<std::string, std::string> files;  // regular files left in the folder
     long peak_memory_kib = 0;                  // with Run::measure_memory: the program's peak resident memory
+    grading::Given given{};                    // what the run was given, to show it
+    grading::Stopped stopped = grading::Stopped::no;  // with timed_out: what the program was doing
+    std::optional<std::string> memcheck_errors{};     // under memcheck: valgrind's own report, "" if none
 };
 
 Outcome run(const std::string& executable, const Run& how);
@@ -120,6 +138,10 @@ struct DialogueOutcome {
     bool timed_out = false;
     int stalled_step = -1;  // the step whose prompt never came, or -1
     std::map<std::string, std::string> files;
+    std::string awaited{};  // the prompt of the stalled step
+    Channel channel = Channel::terminal;
+    grading::Given given{};
+    grading::Stopped stopped = grading::Stopped::no;
 };
 
 DialogueOutcome converse(const std::string& executable, const Dialogue& how);

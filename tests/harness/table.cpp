@@ -1,5 +1,6 @@
 #include "table.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace harness {
@@ -26,19 +27,49 @@ Outcome run(const Case& row)
 
 void expect_as_the_row_says(const Case& row, const Outcome& result)
 {
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.signal, 0);
-    if (row.out) {
-        EXPECT_BYTES(*row.out, result.out);
+    if (row.out)
+        expect_bytes("standard output", *row.out, result.out, result, row.choice, row.note);
+    // Under memcheck, an error takes the place of the program's status:
+    // the verdict is a check of its own.
+    const bool memcheck_error = result.memcheck_errors && result.exit_status == memcheck_error_status;
+    if (result.memcheck_errors) {
+        const bool clean = !memcheck_error && result.memcheck_errors->empty();
+        expect_that("memcheck", clean, "nessun errore", clean ? "nessun errore" : *result.memcheck_errors,
+                    result, "memcheck"_choice);
     }
-    if (row.any_failure)
-        EXPECT_NE(result.exit_status, 0);
-    else
-        EXPECT_EQ(result.exit_status, row.status);
-    if (row.files) {
-        EXPECT_TRUE(same_files(*row.files, result.files));
-    }
-    EXPECT_BYTES("", result.err);
+    if (!memcheck_error)
+        expect_status(result, row.status, row.any_failure,
+                      row.status_required   ? required
+                      : !row.choice.empty() ? row.choice
+                                            : status_choice(result.given.program));
+    if (row.files)
+        expect_files(*row.files, result.files, result, row.choice, row.note);
+    expect_floor(result, result.timed_out, result.err, row.ending, row.choice);
+}
+
+std::string unavailable_for(const std::string& executable, const Run& how)
+{
+    if (std::string why = memory_limits_unavailable(how); !why.empty())
+        return why;
+    const std::string name = grading::program_name(program(executable));
+    const grading::ProgramKind kind = grading::program_kind(name.empty() ? executable : name);
+    const bool preloads =
+        std::any_of(how.environment.begin(), how.environment.end(),
+                    [](const std::string& entry) { return entry.starts_with("LD_PRELOAD="); });
+    if (preloads && kind != grading::ProgramKind::dynamic_native)
+        return "a preload library takes effect only in a dynamically linked program of this machine";
+    const bool limits_memory = how.address_space_limit.has_value() || how.measure_memory;
+    if (limits_memory && kind != grading::ProgramKind::dynamic_native &&
+        kind != grading::ProgramKind::static_native)
+        return "the memory of a program started through a command is its interpreter's too";
+    return "";
+}
+
+std::vector<Case> pinning(const std::string& choice, std::vector<Case> rows)
+{
+    for (Case& row : rows)
+        row.choice = choice;
+    return rows;
 }
 
 std::vector<Case> with_failing_output(const std::vector<Case>& rows)
@@ -50,12 +81,14 @@ std::vector<Case> with_failing_output(const std::vector<Case>& rows)
         closed.how.close_output = true;
         closed.out.reset();
         closed.any_failure = true;
+        closed.choice = "standard-output-fails"_choice;
         failing.push_back(closed);
         Case full = row;
         full.name += "_full_device";
         full.how.output_path = "/dev/full";
         full.out.reset();
         full.status = 1;
+        full.choice = "standard-output-fails"_choice;
         failing.push_back(full);
     }
     return failing;

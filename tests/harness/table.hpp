@@ -6,8 +6,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "checks.hpp"
 #include "program_run.hpp"
 
 namespace harness {
@@ -20,9 +22,13 @@ struct Case {
     Run how{};
     std::optional<std::string> out{};  // standard output, exact; empty: not looked at
     int status = 0;
-    bool any_failure = false;       // only that the status is not 0; `status` is not looked at
-    std::optional<Files> files{};   // every regular file left in the folder; empty: not looked at
-    bool read_only_folder = false;  // a folder `chiusa` exists, open to all, and may not be written
+    bool any_failure = false;          // only that the status is not 0; `status` is not looked at
+    std::optional<Files> files{};      // every regular file left in the folder; empty: not looked at
+    bool read_only_folder = false;     // a folder `chiusa` exists, open to all, and may not be written
+    std::string choice{};              // key of the README choice the row pins; empty: required
+    bool status_required = false;      // the status is fixed, not a choice: girandix's 1 after its errors
+    Ending ending = Ending::required;  // whose is the way the run ends
+    std::string note{};                // why the expected bytes are what they are
 };
 
 // Runs the row's program as the row says, in a folder of its own unless
@@ -30,19 +36,53 @@ struct Case {
 Outcome run(const Case& row);
 
 // What the row says of the outcome, and that the run ended by itself with
-// nothing on standard error.
+// nothing on standard error; every check recorded with its class.
 void expect_as_the_row_says(const Case& row, const Outcome& result);
+// The same, for a run that a test makes and checks in place: only what
+// the row says of the outcome is looked at.
+inline void expect_run(const Case& expected, const Outcome& result)
+{
+    expect_as_the_row_says(expected, result);
+}
+
+// Why this run of this program cannot be made here, or "" when it can:
+// memory that cannot be limited or measured (see memory_limits_unavailable),
+// or a program that is not of the kind the run needs: a preload library
+// needs a dynamically linked program of this machine, a memory limit or
+// measure a program of this machine.
+std::string unavailable_for(const std::string& executable, const Run& how);
 
 // A table of rows, each run as it says. A row whose memory cannot be
 // limited here is skipped, and says why.
 class Table : public ::testing::TestWithParam<Case> {
 protected:
+    // The program of every row that names none.
+    explicit Table(std::string executable = "") : executable_(std::move(executable)) {}
+
+    // The row, with its program.
+    Case row() const
+    {
+        Case row = GetParam();
+        if (row.executable.empty())
+            row.executable = executable_;
+        return row;
+    }
+
     void SetUp() override
     {
-        if (const std::string why = memory_limits_unavailable(GetParam().how); !why.empty())
+        const Case row = this->row();
+        if (const std::string why = unavailable_for(row.executable, row.how); !why.empty())
             GTEST_SKIP() << why;
     }
+
+private:
+    std::string executable_;
 };
+
+// Skips the test, saying why, when the run cannot be made here.
+#define SKIP_UNLESS_AVAILABLE(executable, how)                                                               \
+    if (const std::string why_not = ::harness::unavailable_for((executable), (how)); !why_not.empty())       \
+    GTEST_SKIP() << why_not
 
 // Each row run twice with a standard output that fails: closed, when its
 // status only has to say that it failed, and the full device, when it must
@@ -50,6 +90,9 @@ protected:
 // output closed, a file that the program opens may get its descriptor: the
 // files must hold their own bytes only.
 std::vector<Case> with_failing_output(const std::vector<Case>& rows);
+
+// The rows, each pinning the README choice `choice`.
+std::vector<Case> pinning(const std::string& choice, std::vector<Case> rows);
 
 // A row of any table shows as its name, in test names and in failure
 // reports.
