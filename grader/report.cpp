@@ -316,14 +316,18 @@ std::string kind_of(const std::vector<const Check*>& failing)
 {
     bool time_out = false;
     bool prompt = false;
+    // A run stopped for taking too long is killed by the harness: its
+    // signal is not the program's.
+    bool crash = false;
     for (const Check* check : failing) {
-        if (check->signal != 0)
-            return "TERMINATO DA UN SEGNALE";
+        crash = crash || (check->signal != 0 && check->stopped == Stopped::no);
         prompt = prompt || missing_prompt(*check);
         time_out = time_out || check->stopped != Stopped::no;
     }
     if (prompt)
         return "PROMPT MANCANTE";
+    if (crash)
+        return "TERMINATO DA UN SEGNALE";
     if (time_out)
         return "TEMPO SCADUTO";
     return "NON SUPERATO";
@@ -350,7 +354,7 @@ std::string label_words(const std::string& label)
 std::string check_text(const Check& check, const Setting& setting, const std::string& indent)
 {
     std::string text;
-    if (check.signal != 0)
+    if (check.signal != 0 && check.stopped == Stopped::no)
         text += indent + "terminato dal segnale " + signal_words(check.signal) + "\n";
     if (missing_prompt(check))
         text += indent +

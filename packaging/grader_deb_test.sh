@@ -11,6 +11,9 @@ source "$(dirname "$0")/common.sh"
 cpack=$1 config=$2 grader_config=$3 page=$4
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed (Debian package dpkg)"
 make_scratch
+# Open to all: as root, the grader runs some cases as an unprivileged user,
+# and the programs it grades are in here.
+chmod go+rx "$scratch"
 
 make_package() {
     local config=$1 into=$2

@@ -31,12 +31,43 @@ static int write_all(int fd, const char* bytes, size_t size)
     return 0;
 }
 
-static char held[1 << 24];
+static char* held;
 static size_t held_size;
+static size_t held_room;
+
+static void hold(const char* bytes, size_t size)
+{
+    if (held_size + size > held_room) {
+        held_room = (held_size + size) * 2;
+        held = realloc(held, held_room);
+        if (held == NULL)
+            exit(125);
+    }
+    memcpy(held + held_size, bytes, size);
+    held_size += size;
+}
+
+/* The file that valmedio.x writes its mean to, its second argument, with
+ * every "-nan" written "nan". */
+static void drop_the_sign_of_nan(const char* path)
+{
+    static char bytes[1 << 24];
+    FILE* file = fopen(path, "rb");
+    if (file == NULL)
+        return;
+    const size_t size = fread(bytes, 1, sizeof bytes, file);
+    fclose(file);
+    file = fopen(path, "wb");
+    if (file == NULL)
+        return;
+    for (size_t i = 0; i < size; ++i)
+        if (!(bytes[i] == '-' && i + 3 < size && memcmp(bytes + i + 1, "nan", 3) == 0))
+            fputc(bytes[i], file);
+    fclose(file);
+}
 
 int main(int argc, char** argv)
 {
-    (void)argc;
     char setting[4096];
     char self[4000];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -96,17 +127,12 @@ int main(int argc, char** argv)
                 continue;
             if (strcmp(fault, "cr-prima-di-lf") == 0 && c == '\n')
                 out[n++] = '\r';
-            if (strcmp(fault, "nan-senza-segno") == 0 && c == '-' && i + 3 < got && memcmp(in + i + 1, "nan", 3) == 0)
-                continue;
             out[n++] = c;
         }
         if (memmem(in, (size_t)got, "Usage:", 6) != NULL)
             saw_usage = 1;
         if (strcmp(fault, "uscita-trattenuta") == 0) {
-            if (held_size + n <= sizeof held) {
-                memcpy(held + held_size, out, n);
-                held_size += n;
-            }
+            hold(out, n);
             continue;
         }
         (void)write_all(1, out, n);
@@ -123,6 +149,8 @@ int main(int argc, char** argv)
         raise(WTERMSIG(status));
         return 128 + WTERMSIG(status);
     }
+    if (strcmp(fault, "nan-senza-segno") == 0 && argc > 2)
+        drop_the_sign_of_nan(argv[2]);
     if (strcmp(fault, "uscita-0-dopo-uso") == 0 && saw_usage)
         return 0;
     return WEXITSTATUS(status);

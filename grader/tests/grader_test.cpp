@@ -113,6 +113,7 @@ struct BrokenRow {
     std::string kind{};              // how each failure is named
     std::string says{};              // what the summary of each failure says, the diagnosis above all
     bool some_required_pass = false;
+    std::string report_says{};  // what the report shows too
 };
 
 const std::vector<BrokenRow> broken_rows = {
@@ -152,6 +153,8 @@ const std::vector<BrokenRow> broken_rows = {
      .broken = "girandix.x",
      .fault = "uscita-trattenuta",
      .untouched = "genvalori.x",
+     // Every dialogue on a terminal waits for its first prompt until its time is up.
+     .options = {"--time-scale", "0.25"},
      .failing = "required",
      .labels = {"prompt"},
      .kind = "PROMPT MANCANTE",
@@ -177,9 +180,10 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "nan-senza-segno",
      .untouched = "genvalori.x",
      .failing = "required",
-     .labels = {"standard output", "screen"},
+     .labels = {"file copia.txt"},
      .kind = "NON SUPERATO",
-     .some_required_pass = true},
+     .some_required_pass = true,
+     .report_says = "nota: 0/0 in singola precisione è un NaN con il bit del segno"},
     {.name = "AProgramMissing",
      .broken = "stringa.x",
      .fault = missing,
@@ -243,7 +247,8 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
             continue;
         }
         ASSERT_TRUE(verdict.classname.starts_with(row.broken + "."));
-        if (row.fault == missing) {
+        EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
+    if (row.fault == missing) {
             EXPECT_TRUE(verdict.skipped);
             continue;
         }
@@ -273,6 +278,7 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     if (row.some_required_pass) {
         EXPECT_GT(required_passed, 0);
     }
+    EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
     if (row.fault == missing) {
         EXPECT_NE(graded.outcome.out.find("\n" + row.broken + ": manca"), std::string::npos);
     }
