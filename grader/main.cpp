@@ -37,8 +37,9 @@ constexpr int status_trouble = 2;
 constexpr int report_fd = 3;
 
 // The cases that take long enough to be left to --long: the gibibyte
-// files, the ten million values and the runs under valgrind.
-const std::vector<std::string> slow_cases = {"Gibibyte", "TenMillion", "Memcheck"};
+// files and the ten million values. The runs under valgrind take a few
+// seconds in all, and stay.
+const std::vector<std::string> slow_cases = {"Gibibyte", "TenMillion"};
 
 fs::path own_path()
 {
@@ -403,19 +404,22 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     const int jobs = options.jobs > 0 ? options.jobs : cores();
     Pool pool(args, root, jobs);
     std::vector<Case> cases = cases_of(pool.run(names), found);
-    const auto asked = [&](const Case& c) {
-        return std::find(setting.programs.begin(), setting.programs.end(), c.program) !=
-               setting.programs.end();
-    };
     // A case that runs a program not asked for says nothing of the others
     // it runs; one that runs a missing program is not run for any of them.
     std::set<std::string> not_asked;
     std::set<std::string> with_missing;
     for (const Case& c : cases) {
-        if (!asked(c))
-            not_asked.insert(c.test);
-        else if (found.missing.contains(c.program))
-            with_missing.insert(c.test);
+        // A case that stopped on a program names it.
+        std::vector<std::string> ran = {c.program};
+        for (const std::string& name : program_names())
+            if (c.unrecorded_failure.find(name) != std::string::npos)
+                ran.push_back(name);
+        for (const std::string& name : ran) {
+            if (std::find(setting.programs.begin(), setting.programs.end(), name) == setting.programs.end())
+                not_asked.insert(c.test);
+            else if (found.missing.contains(name))
+                with_missing.insert(c.test);
+        }
     }
     std::erase_if(cases, [&](const Case& c) { return not_asked.contains(c.test); });
     for (Case& c : cases)

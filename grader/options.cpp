@@ -51,7 +51,7 @@ std::string usage_text()
            "  --junit FILE        scrive anche un resoconto JUnit XML in FILE\n"
            "  --keep              tiene le cartelle dei casi non superati\n"
            "  --time-scale X      moltiplica per X ogni tempo massimo\n"
-           "  --long              anche i casi lenti\n"
+           "  --long              anche i casi lenti (i file da un gibibyte, i dieci milioni di valori)\n"
            "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
            "  --help              mostra questo aiuto\n"
            "\n"

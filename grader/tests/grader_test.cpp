@@ -156,8 +156,10 @@ const std::vector<BrokenRow> broken_rows = {
      // Every dialogue on a terminal waits for its first prompt until its time is up.
      .options = {"--time-scale", "0.25"},
      .failing = "required",
-     .labels = {"prompt"},
-     .kind = "PROMPT MANCANTE",
+     // A hang-up on a terminal waits for its prompt too, until its time is up.
+     .labels = {"prompt", "end of the run"},
+     .kind = "",
+     .says = "PROMPT MANCANTE",
      .some_required_pass = true},
     {.name = "ASleepAfterTheEnd",
      .broken = "sillabix.x",
