@@ -404,6 +404,12 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     const int jobs = options.jobs > 0 ? options.jobs : cores();
     Pool pool(args, root, jobs);
     std::vector<Case> cases = cases_of(pool.run(names), found);
+    // In the order the cases are listed, whichever worker ran them first.
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        place[names[i]] = i;
+    std::stable_sort(cases.begin(), cases.end(),
+                     [&](const Case& a, const Case& b) { return place[a.test] < place[b.test]; });
     // A case that runs a program not asked for says nothing of the others
     // it runs; one that runs a missing program is not run for any of them.
     std::set<std::string> not_asked;

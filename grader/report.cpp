@@ -252,13 +252,31 @@ std::string try_it_yourself(const Given& given, const Setting& setting)
     for (const std::string& arg : given.args)
         line += " " + shell_word(arg);
     line += input;
-    notes.insert(notes.end(), given.conditions.begin(), given.conditions.end());
+    // Where standard output goes, the shell says; any other condition is a note.
+    for (const std::string& condition : given.conditions) {
+        if (condition == "standard output chiuso")
+            line += " >&-";
+        else if (condition.starts_with("standard output su /"))
+            line += " > " + shell_word(condition.substr(std::string("standard output su ").size()));
+        else
+            notes.push_back(condition);
+    }
     for (const std::string& note : notes)
         line += "  # " + note;
     return line;
 }
 
 namespace {
+
+// A short text of the case's own, in words: its blanks stay blanks.
+std::string short_text(const std::string& text, Alphabet alphabet)
+{
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t blank; (blank = text.find(' ', from)) != std::string::npos; from = blank + 1)
+        shown += visible_text(text.substr(from, blank - from), alphabet) + " ";
+    return shown + visible_text(text.substr(from), alphabet);
+}
 
 std::string signal_words(int signal)
 {
@@ -365,8 +383,8 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
                 stopped_words(check.stopped) + "\n";
     const std::string label = label_words(check.label);
     if (!check.bytes) {
-        text += indent + label + ": atteso " + visible_text(check.expected, setting.alphabet) +
-                ", ricevuto " + visible_text(check.actual, setting.alphabet) + "\n";
+        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
+                short_text(check.actual, setting.alphabet) + "\n";
     } else if (check.expected != check.actual) {
         const FirstDifference at = first_difference(check.expected, check.actual);
         text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
@@ -488,8 +506,8 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
             if (const std::string why = diagnosis(check->expected, check->actual); !why.empty())
                 summary += " (" + why + ")";
         } else if (!check->bytes) {
-            summary += ": atteso " + visible_text(check->expected, Alphabet::ascii) + ", ricevuto " +
-                       visible_text(check->actual, Alphabet::ascii);
+            summary += ": atteso " + short_text(check->expected, Alphabet::ascii) + ", ricevuto " +
+                       short_text(check->actual, Alphabet::ascii);
         }
         break;
     }

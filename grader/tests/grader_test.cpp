@@ -250,7 +250,7 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
         }
         ASSERT_TRUE(verdict.classname.starts_with(row.broken + "."));
         EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
-    if (row.fault == missing) {
+        if (row.fault == missing) {
             EXPECT_TRUE(verdict.skipped);
             continue;
         }

@@ -495,6 +495,15 @@ struct IgnoreSigpipe {
     }
 } ignore_sigpipe;  // a child that stops reading must not kill the test
 
+// A program that the grader was not given stops the case at once, naming
+// it, rather than every run of it failing to start.
+void refuse_a_missing_program(const std::string& executable)
+{
+    const std::string name = grading::program_name(executable);
+    if (!name.empty() && grading::program_kind(name) == grading::ProgramKind::missing)
+        throw std::runtime_error(name + " is missing: the case is not run");
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder()
@@ -561,6 +570,7 @@ struct Report {
 
 Outcome run(const std::string& executable, const Run& how)
 {
+    refuse_a_missing_program(executable);
     Folder folder(how.folder);
     // A child forked from this process would start with its high-water
     // mark: the program is started from a small helper that measures it.
@@ -663,6 +673,7 @@ Outcome run(const std::string& executable, const Run& how)
 
 DialogueOutcome converse(const std::string& executable, const Dialogue& how)
 {
+    refuse_a_missing_program(executable);
     Folder folder(how.folder);
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
