@@ -24,6 +24,7 @@
 #include "options.hpp"
 #include "records.hpp"
 #include "report.hpp"
+#include "support_folder.hpp"
 
 namespace fs = std::filesystem;
 using namespace grader;
@@ -47,16 +48,6 @@ fs::path own_path()
     return fs::read_symlink("/proc/self/exe", error);
 }
 
-// An installed grader keeps the harness's preload libraries and helpers
-// beside itself; from the build tree the harness knows its own.
-fs::path support_folder()
-{
-    const fs::path beside =
-        own_path().parent_path().parent_path() / "lib" / "programmi-in-italiano-verifica" / "supporto";
-    std::error_code error;
-    return fs::is_directory(beside, error) ? beside : fs::path{};
-}
-
 harness::grading::ProgramsUnderTest programs_under_test(const Options& options, const Found& found)
 {
     harness::grading::ProgramsUnderTest programs;
@@ -66,7 +57,7 @@ harness::grading::ProgramsUnderTest programs_under_test(const Options& options, 
         programs.commands[name] = {};
     for (const auto& [name, words] : found.commands)
         programs.commands[name] = words;
-    programs.support = support_folder();
+    programs.support = grader::support_folder();
     programs.time_scale = options.time_scale;
     programs.keep_folders = options.keep;
     return programs;
@@ -386,6 +377,11 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
         return status_trouble;
     }
     const Found found = find_programs(options);
+    if (!fs::is_directory(grader::support_folder(), error)) {
+        std::cerr << "verifica-programmi: mancano i file di supporto dei casi, in " << grader::support_folder()
+                  << "\n";
+        return status_trouble;
+    }
     Setting setting;
     setting.alphabet = alphabet_of(options);
     setting.extra = options.extra;
