@@ -199,6 +199,7 @@ struct Worker {
     int from = -1;
     std::string bytes;
     std::vector<std::string> cases;
+    std::string log;  // what the worker wrote on its standard output and error
 };
 
 // Removes a folder with all it holds, even what a case made read-only.
@@ -251,7 +252,8 @@ public:
                 }
                 if (got < 0 && errno == EINTR)
                     continue;
-                finish(worker, events);
+                if (std::vector<std::string> left = finish(worker, events); !left.empty())
+                    chunks.push_back(std::move(left));
                 running.erase(running.begin() + static_cast<long>(i));
             }
         }
@@ -282,6 +284,7 @@ private:
         words.insert(words.end(), args_.begin(), args_.end());
         const std::string tmpdir = folder.string();
         const std::string log = folder.string() + ".log";
+        worker.log = log;
         const pid_t pid = ::fork();
         if (pid < 0)
             throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -307,7 +310,7 @@ private:
         return worker;
     }
 
-    static void finish(Worker& worker, std::vector<Event>& events)
+    static std::vector<std::string> finish(Worker& worker, std::vector<Event>& events)
     {
         ::close(worker.from);
         int status = 0;
@@ -325,19 +328,33 @@ private:
         } catch (const std::exception&) {
             // What was read before the stream broke still counts.
         }
-        // A case that a worker never finished failed with it.
+        // The case a worker stopped in failed with it, saying what the
+        // worker last wrote; the cases after it go to another worker.
+        std::vector<std::string> left;
+        bool stopped_in_one = false;
         for (const std::string& name : worker.cases) {
             if (ended.contains(name))
                 continue;
+            if (stopped_in_one) {
+                left.push_back(name);
+                continue;
+            }
+            stopped_in_one = true;
+            std::ifstream log(worker.log);
+            std::string last;
+            for (std::string line; std::getline(log, line);)
+                if (!line.empty())
+                    last = line;
             CaseEnd end;
             end.test = name;
             end.ending = Ending::failed;
-            end.unrecorded_failure = WIFSIGNALED(status)
-                                         ? "la verifica si è interrotta durante il caso (segnale " +
-                                               std::to_string(WTERMSIG(status)) + ")"
-                                         : "la verifica si è interrotta durante il caso";
+            end.unrecorded_failure = "la verifica si è interrotta durante il caso" +
+                                     (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")"
+                                                          : std::string()) +
+                                     (last.empty() ? "" : ": " + last);
             events.push_back(Event{.check = std::nullopt, .end = end});
         }
+        return left;
     }
 
     std::vector<std::string> args_;

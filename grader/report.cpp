@@ -23,6 +23,9 @@ std::string program_from_name(const std::string& text)
 
 }  // namespace
 
+// What the harness says of a program that its unprivileged user cannot reach.
+const std::string unreachable = "must be open to all users";
+
 std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
 {
     std::vector<Case> cases;
@@ -34,7 +37,15 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
         }
         if (!event.end)
             continue;
-        const CaseEnd& end = *event.end;
+        CaseEnd end = *event.end;
+        // As root, the harness runs the permission cases as an unprivileged
+        // user, and refuses a program that user cannot reach: the case is
+        // skipped, not failed.
+        if (end.ending == Ending::failed && end.unrecorded_failure.find(unreachable) != std::string::npos) {
+            end.ending = Ending::skipped;
+            end.skip_reason = end.unrecorded_failure;
+            end.unrecorded_failure.clear();
+        }
         // The checks of each program in the order they were made; a check
         // without a run of its own goes with the run before it.
         std::vector<std::string> order;
@@ -563,6 +574,8 @@ std::string skip_words(const std::string& reason)
         {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
         {"through a command",
          "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
+        {unreachable, "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
+                      "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
     };
     for (const auto& [part, italian] : words)
         if (reason.find(part) != std::string::npos)
