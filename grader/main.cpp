@@ -348,10 +348,11 @@ private:
             CaseEnd end;
             end.test = name;
             end.ending = Ending::failed;
-            end.unrecorded_failure = "la verifica si è interrotta durante il caso" +
-                                     (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")"
-                                                          : std::string()) +
-                                     (last.empty() ? "" : ": " + last);
+            end.unrecorded_failure =
+                "la verifica si è interrotta durante il caso" +
+                (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")"
+                                     : std::string()) +
+                (last.empty() ? "" : ": " + last);
             events.push_back(Event{.check = std::nullopt, .end = end});
         }
         return left;
@@ -395,8 +396,8 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     }
     const Found found = find_programs(options);
     if (!fs::is_directory(grader::support_folder(), error)) {
-        std::cerr << "verifica-programmi: mancano i file di supporto dei casi, in " << grader::support_folder()
-                  << "\n";
+        std::cerr << "verifica-programmi: mancano i file di supporto dei casi, in "
+                  << grader::support_folder() << "\n";
         return status_trouble;
     }
     Setting setting;

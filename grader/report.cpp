@@ -574,8 +574,9 @@ std::string skip_words(const std::string& reason)
         {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
         {"through a command",
          "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
-        {unreachable, "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
-                      "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
+        {unreachable,
+         "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
+         "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
     };
     for (const auto& [part, italian] : words)
         if (reason.find(part) != std::string::npos)

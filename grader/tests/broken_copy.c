@@ -123,7 +123,8 @@ int main(int argc, char** argv)
         size_t n = 0;
         for (ssize_t i = 0; i < got; ++i) {
             const char c = in[i];
-            if (strcmp(fault, "senza-spazio-a-fine-riga") == 0 && c == ' ' && i + 1 < got && in[i + 1] == '\n')
+            if (strcmp(fault, "senza-spazio-a-fine-riga") == 0 && c == ' ' && i + 1 < got &&
+                in[i + 1] == '\n')
                 continue;
             if (strcmp(fault, "cr-prima-di-lf") == 0 && c == '\n')
                 out[n++] = '\r';
