@@ -378,6 +378,22 @@ fs::path make_root()
     return pattern;
 }
 
+// The report's own words for a terminal that is not UTF-8: the accented
+// letters of Italian written as their letter and an apostrophe, as on a
+// keyboard without them. The programs' bytes are already \xNN there.
+std::string in_ascii(const std::string& text)
+{
+    static const std::vector<std::pair<std::string, std::string>> letters = {
+        {"à", "a'"}, {"è", "e'"}, {"é", "e'"}, {"ì", "i'"},
+        {"ò", "o'"}, {"ù", "u'"}, {"«", "\""}, {"»", "\""},
+    };
+    std::string ascii = text;
+    for (const auto& [letter, plain] : letters)
+        for (std::size_t at = 0; (at = ascii.find(letter, at)) != std::string::npos; at += plain.size())
+            ascii.replace(at, letter.size(), plain);
+    return ascii;
+}
+
 Alphabet alphabet_of(const Options& options)
 {
     if (options.ascii.value_or(false))
@@ -484,7 +500,8 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
                 break;
             }
     }
-    std::cout << report(cases, setting);
+    const std::string text = report(cases, setting);
+    std::cout << (setting.alphabet == Alphabet::ascii ? in_ascii(text) : text);
     if (options.junit) {
         std::ofstream out(*options.junit, std::ios::binary);
         out << junit(cases, setting);
@@ -506,6 +523,7 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
             for (const auto& folder : fs::directory_iterator(worker.path(), error))
                 if (!kept.contains(folder.path()))
                     remove_folder(folder.path());
+            fs::remove(worker.path(), error);  // only if nothing of it is kept
         }
         std::cout << "le cartelle dei casi non superati restano in " << root.string() << "\n";
     }

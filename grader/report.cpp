@@ -245,7 +245,7 @@ std::string try_it_yourself(const Given& given, const Setting& setting)
     } else if (!given.input_note.empty()) {
         notes.push_back("ingresso standard: " + given.input_note);
         if (given.input && !given.input->empty())
-            notes.push_back("risposte da scrivere: " + visible_text(*given.input, setting.alphabet));
+            notes.push_back("da scrivere: " + visible_text(*given.input, setting.alphabet));
     }
     if (!given.environment.empty()) {
         line += "env";
@@ -433,11 +433,10 @@ std::string given_text(const Given& given, const Setting& setting, const std::st
     if (given.input && given.input_note.empty())
         text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
     else if (!given.input_note.empty())
-        text +=
-            more + "ingresso standard: " + given.input_note +
-            (given.input && !given.input->empty() ? ", risposte " + shown_given_bytes(*given.input, setting)
-                                                  : "") +
-            "\n";
+        text += more + "ingresso standard: " + given.input_note +
+                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
+                                                      : "") +
+                "\n";
     for (const auto& [name, bytes] : given.files)
         text += more + "file " + visible_text(name, setting.alphabet) + ": " +
                 shown_given_bytes(bytes, setting) + "\n";
