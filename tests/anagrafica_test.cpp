@@ -567,6 +567,7 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
 // user's of no privilege.
 TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
 {
+    SKIP_UNLESS_AVAILABLE("anagrafica.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "elenco.txt", "vecchio\n", readable_by_all);
     const Outcome result = run(program("anagrafica.x"), {.args = {"elenco.txt"},

@@ -4,7 +4,6 @@
 // bold keys of that section.
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,9 +30,14 @@ std::set<std::string> readme_keys()
     const std::size_t end = readme.find("\n## ", start + 1);
     const std::string section = readme.substr(start, end - start);
     std::set<std::string> keys;
-    const std::regex entry(R"(\n- \*\*`([^`]+)`\*\*)");
-    for (std::sregex_iterator at(section.begin(), section.end(), entry), last; at != last; ++at)
-        keys.insert((*at)[1]);
+    const std::string opening = "\n- **`";
+    for (std::size_t at = section.find(opening); at != std::string::npos; at = section.find(opening, at)) {
+        at += opening.size();
+        const std::size_t end = section.find("`**", at);
+        if (end == std::string::npos)
+            break;
+        keys.insert(section.substr(at, end - at));
+    }
     return keys;
 }
 
@@ -41,17 +45,24 @@ TEST(ChoiceKeys, EveryKeyTheTestsNameIsAChoiceOfTheReadme)
 {
     const std::set<std::string> keys = readme_keys();
     ASSERT_FALSE(keys.empty());
-    const std::regex key_literal(R"re("([a-z0-9.-]+)"_choice)re");
+    const std::string suffix = "\"_choice";
     std::size_t found = 0;
     for (const auto& entry : fs::recursive_directory_iterator(SOURCE_DIR "/tests")) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".cpp" && extension != ".hpp")
             continue;
         const std::string source = contents(entry.path());
-        for (std::sregex_iterator at(source.begin(), source.end(), key_literal), last; at != last; ++at) {
+        // A key: the letters, digits, dots and dashes between a quote and the suffix.
+        for (std::size_t end = source.find(suffix); end != std::string::npos;
+             end = source.find(suffix, end + 1)) {
+            const std::size_t start =
+                source.find_last_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-", end - 1);
+            if (start == std::string::npos || source[start] != '"' || start + 1 == end)
+                continue;
+            const std::string key = source.substr(start + 1, end - start - 1);
             ++found;
-            EXPECT_TRUE(keys.contains((*at)[1])) << (*at)[1] << " in " << entry.path().filename().string()
-                                                 << " is not a key of README.md's Choices";
+            EXPECT_TRUE(keys.contains(key)) << key << " in " << entry.path().filename().string()
+                                            << " is not a key of README.md's Choices";
         }
     }
     EXPECT_GT(found, 0u);

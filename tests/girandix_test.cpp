@@ -247,7 +247,9 @@ protected:
 
 TEST_P(Girandix, Dialogue)
 {
-    const Case row = this->row();
+    // It reads and writes no file.
+    Case row = this->row();
+    row.files = Files{};
     expect_as_the_row_says(row, run(row));
 }
 
@@ -612,6 +614,7 @@ TEST(GirandixLostConsole, FullStandardOutputBeforeTheFirstAnswerEndsTheRun)
 // whose reader has gone fails with EPIPE instead of killing the program.
 TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
 {
+    refuse_a_missing_program(program("girandix.x"));  // before a thread waits for it
     const ScratchFolder scratch;
     const std::string fifo = (scratch.path / "console").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -681,6 +684,7 @@ class GirandixHangUp : public ::testing::TestWithParam<HangUpCase> {};
 TEST_P(GirandixHangUp, IsAReadError)
 {
     const HangUpCase& c = GetParam();
+    refuse_a_missing_program(program("girandix.x"));  // before a thread waits for it
     int controller = -1;
     int terminal = -1;
     ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);

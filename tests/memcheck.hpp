@@ -4,8 +4,8 @@
 // program itself wrote on standard error.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,7 +28,10 @@ inline std::string unavailable(const std::string& name)
         return "valgrind cannot look inside a program run by an emulator";
     if (!std::filesystem::exists(valgrind))
         return "valgrind is not installed";
-    if (harness::grading::program_kind(name) != harness::grading::ProgramKind::dynamic_native)
+    const harness::grading::ProgramKind kind = harness::grading::program_kind(name);
+    // A missing program is recorded as not run by the run itself.
+    if (kind != harness::grading::ProgramKind::dynamic_native &&
+        kind != harness::grading::ProgramKind::missing)
         return "memcheck is run on dynamically linked programs of this machine only";
     return "";
 }
@@ -43,6 +46,7 @@ inline bool valgrinds_line(const std::string& line)
 
 inline harness::Outcome run(const std::string& executable, harness::Run how)
 {
+    harness::refuse_a_missing_program(executable);
     const std::vector<std::string> program_args = how.args;
     std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full",
                                      "--errors-for-leak-kinds=all"};
@@ -52,13 +56,15 @@ inline harness::Outcome run(const std::string& executable, harness::Run how)
     how.args = args;
     how.timeout = std::chrono::seconds(60);
     harness::Outcome result = harness::run(valgrind, how);
-    std::istringstream lines(result.err);
+    // Line by line, each with its own line end, if it has one.
     std::string report;
     std::string own;
-    for (std::string line; std::getline(lines, line);)
-        (valgrinds_line(line) ? report : own) += line + "\n";
-    if (!result.err.ends_with('\n') && !own.empty())
-        own.pop_back();
+    for (std::size_t at = 0; at < result.err.size();) {
+        const std::size_t end = std::min(result.err.find('\n', at), result.err.size() - 1) + 1;
+        const std::string line = result.err.substr(at, end - at);
+        (valgrinds_line(line) ? report : own) += line;
+        at = end;
+    }
     result.err = own;
     result.memcheck_errors = report;
     result.given.program = harness::grading::program_name(executable);

@@ -383,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
 // privilege.
 TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 {
+    SKIP_UNLESS_AVAILABLE("genvalori.x", (harness::Run{.unprivileged = true}));
+    SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;  // shared by several runs
     const Outcome setup =
         run(program("genvalori.x"),
@@ -410,6 +412,7 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
 // same, and one that may not be read is reported as not found.
 TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 {
+    SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", readable_by_all);
     const Outcome result = run(
@@ -422,6 +425,7 @@ TEST(FailuresPermissions, SourceThatMayNotBeWritten)
 
 TEST(FailuresPermissions, SourceThatMayNotBeRead)
 {
+    SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", std::filesystem::perms::none);
     const Outcome result = run(

@@ -18,7 +18,7 @@ class Sillabix : public ::testing::TestWithParam<Case> {};
 TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 {
     const Outcome result = run(program("sillabix.x"), {.args = GetParam().args});
-    expect_run({.out = demonstration}, result);
+    expect_run({.out = demonstration, .files = Files{}}, result);
     expect_that("standard output", result.out.size() == 201u, "201 byte",
                 std::to_string(result.out.size()) + " byte", result);
     expect_that("standard output", result.out.find("cbcd") == std::string::npos, "nessun cbcd",

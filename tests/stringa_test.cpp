@@ -306,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,
 // privilege.
 TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
 {
+    SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "segreto.txt", "ciao;mondo\n");
     fs::permissions(path, fs::perms::none);
@@ -317,6 +318,7 @@ TEST(StringaOpening, UnreadableFileGivesTheSameMessage)
 // The source is only read: a file that may not be written is read all the same.
 TEST(StringaOpening, ReadOnlyFileIsRead)
 {
+    SKIP_UNLESS_AVAILABLE("stringa.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder scratch;
     const fs::path path = write_file(scratch, "dati.txt", "ciao;mondo\n");
     fs::permissions(path, readable_by_all);

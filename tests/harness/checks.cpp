@@ -28,7 +28,8 @@ std::string names_of(const std::map<std::string, std::string>& files)
 
 bool expect_check(grading::Check check, const Seen& seen)
 {
-    if (seen.given != nullptr)
+    // A run's files may be large: copied only for a recorder.
+    if (seen.given != nullptr && recording())
         check.given = *seen.given;
     check.stopped = seen.stopped;
     check.signal = seen.signal;
@@ -123,7 +124,8 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
                   .passed = !stalled,
                   .note = stalled ? "la domanda " + std::to_string(result.stalled_step + 1) +
                                         " non è arrivata prima che il programma aspettasse la risposta"
-                                  : ""},
+                                  : "",
+                  .stalled_step = result.stalled_step},
                  result);
     if (stalled) {
         expect_bytes("standard error", "", result.err, result);

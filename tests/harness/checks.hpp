@@ -98,7 +98,8 @@ struct Screen {
 // prompt has not come, nothing after it is looked at: the answers stopped.
 void expect_dialogue(const Screen& expected, const DialogueOutcome& result);
 
-// Internal: hands a check to the recorder, if one is set.
+// Internal: whether a recorder is set, and hands it a check.
+bool recording();
 void record(grading::Check check);
 
 }  // namespace harness

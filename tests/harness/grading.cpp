@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <unistd.h>
 
+#include "checks.hpp"
 #include "program_run.hpp"
 
 namespace fs = std::filesystem;
@@ -169,6 +171,27 @@ void record(grading::Check check)
     if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info(); test != nullptr)
         check.test = std::string(test->test_suite_name()) + "." + test->name();
     grading::recorder()(check);
+}
+
+bool recording()
+{
+    return static_cast<bool>(grading::recorder());
+}
+
+void refuse_a_missing_program(const std::string& executable)
+{
+    if (!grading::chosen())
+        return;
+    const std::string name = grading::program_name(executable);
+    if (name.empty() || grading::program_kind(name) != grading::ProgramKind::missing)
+        return;
+    record({.label = "program",
+            .bytes = false,
+            .expected = name,
+            .actual = "mancante",
+            .not_run = true,
+            .given = grading::Given{.program = name}});
+    throw std::runtime_error(name + " is missing: its cases are not run");
 }
 
 }  // namespace harness

@@ -34,6 +34,9 @@ void use_programs(const ProgramsUnderTest& programs);
 
 // What a case may assume of a program: the preload, valgrind and
 // address-space cases need a dynamically linked native executable.
+// A case that comes to run a missing program (one whose command is empty,
+// or with no executable in the folder) records a check with `not_run` set
+// and stops there, its test failed: its cases are not run.
 enum class ProgramKind { dynamic_native, static_native, command, missing };
 ProgramKind program_kind(const std::string& name);
 
@@ -58,7 +61,14 @@ struct Given {
 // Where a run stood when it was stopped for taking too long.
 enum class Stopped { no, waiting_for_input, busy, asleep };
 
-// One comparison a black-box case made.
+// One comparison a black-box case made. The labels the harness gives:
+// "standard output", "screen" (a terminal dialogue's transcript),
+// "standard error", "exit status", "end of the run" (ended by itself, not
+// by a signal), "prompt" (a dialogue's prompt before its wait), "files"
+// (the names of the files left), "file <name>", "mode of <name>",
+// "memcheck", "peak memory", and "program" for a case not run. Short texts
+// (bytes false), notes, Given's input_note and conditions are in Italian,
+// to be shown as they are.
 struct Check {
     std::string test{};    // GoogleTest's full name of the case
     std::string choice{};  // key of the README choice the check pins; empty: required
@@ -67,6 +77,7 @@ struct Check {
     std::string expected{};
     std::string actual{};
     bool passed = false;
+    bool not_run = false;          // the case stopped here: the program given (given->program) is missing
     std::string note{};            // why the expected value is what it is, where the case knows
     std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;

@@ -387,7 +387,8 @@ grading::Given given_of(const std::string& executable, const Run& how, bool writ
     if (given.program.empty())
         given.program = executable;
     if (how.input_fd)
-        given.input_note = "un file già aperto, condiviso con i programmi eseguiti prima";
+        given.input_note =
+            "un descrittore già aperto dal caso: un file condiviso da più programmi, o un terminale";
     else if (how.input_path)
         given.input_note = "il file " + *how.input_path;
     else if (!how.input)

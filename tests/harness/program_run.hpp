@@ -44,6 +44,9 @@ std::chrono::milliseconds time_limit(std::chrono::milliseconds limit);
 // Whether scratch folders stay in place when they go, for the grader.
 bool keeping_folders();
 std::string program_path(std::string_view executable, const std::string& built_in);
+// Records a case that comes to a missing program under test as not run,
+// and stops it (see grading::program_kind).
+void refuse_a_missing_program(const std::string& executable);
 
 // A fresh folder of the test's own, removed with all it holds, even what
 // was made read-only, when it goes.

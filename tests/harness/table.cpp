@@ -22,7 +22,10 @@ Outcome run(const Case& row)
                                                    fs::perms::others_read | fs::perms::others_exec);
         how.unprivileged = true;
     }
-    return run(program(row.executable), how);
+    Outcome result = run(program(row.executable), how);
+    if (row.read_only_folder)
+        result.given.conditions.push_back("la cartella chiusa/ esiste, leggibile da tutti e non scrivibile");
+    return result;
 }
 
 void expect_as_the_row_says(const Case& row, const Outcome& result)
@@ -53,6 +56,8 @@ std::string unavailable_for(const std::string& executable, const Run& how)
         return why;
     const std::string name = grading::program_name(program(executable));
     const grading::ProgramKind kind = grading::program_kind(name.empty() ? executable : name);
+    if (kind == grading::ProgramKind::missing)
+        return "";  // the run itself records it as not run
     const bool preloads =
         std::any_of(how.environment.begin(), how.environment.end(),
                     [](const std::string& entry) { return entry.starts_with("LD_PRELOAD="); });
@@ -62,6 +67,9 @@ std::string unavailable_for(const std::string& executable, const Run& how)
     if (limits_memory && kind != grading::ProgramKind::dynamic_native &&
         kind != grading::ProgramKind::static_native)
         return "the memory of a program started through a command is its interpreter's too";
+    if (how.unprivileged && running_as_root() && kind == grading::ProgramKind::command)
+        return "as root, a command is not run as the unprivileged user: what it starts may be out of that "
+               "user's reach";
     return "";
 }
 

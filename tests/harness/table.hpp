@@ -49,7 +49,8 @@ inline void expect_run(const Case& expected, const Outcome& result)
 // memory that cannot be limited or measured (see memory_limits_unavailable),
 // or a program that is not of the kind the run needs: a preload library
 // needs a dynamically linked program of this machine, a memory limit or
-// measure a program of this machine.
+// measure a program of this machine, and a run as the unprivileged user
+// (when root runs the tests) an executable, whose paths can be checked.
 std::string unavailable_for(const std::string& executable, const Run& how);
 
 // A table of rows, each run as it says. A row whose memory cannot be
@@ -71,7 +72,9 @@ protected:
     void SetUp() override
     {
         const Case row = this->row();
-        if (const std::string why = unavailable_for(row.executable, row.how); !why.empty())
+        harness::Run how = row.how;
+        how.unprivileged = how.unprivileged || row.read_only_folder;
+        if (const std::string why = unavailable_for(row.executable, how); !why.empty())
             GTEST_SKIP() << why;
     }
 
