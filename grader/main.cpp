@@ -75,6 +75,7 @@ Check lightened(const Check& check)
     light.choice = check.choice;
     light.label = check.label;
     light.passed = true;
+    light.not_run = check.not_run;
     if (check.given) {
         light.given = Given{};
         light.given->program = check.given->program;

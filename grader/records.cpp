@@ -82,6 +82,7 @@ void write_event(std::FILE* to, const Event& event)
         put(to, check.expected);
         put(to, check.actual);
         put(to, check.passed ? 1 : 0);
+        put(to, check.not_run ? 1 : 0);
         put(to, check.note);
         put(to, static_cast<long>(check.stopped));
         put(to, check.signal);
@@ -130,6 +131,7 @@ std::optional<Event> read_event(std::FILE* from)
         check.expected = need(from);
         check.actual = need(from);
         check.passed = need_number(from) != 0;
+        check.not_run = need_number(from) != 0;
         check.note = need(from);
         check.stopped = static_cast<Stopped>(need_number(from));
         check.signal = static_cast<int>(need_number(from));

@@ -87,7 +87,9 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
             c.unrecorded_failure = end.unrecorded_failure;
             // A failure of the case that no check of this program explains
             // belongs to the program whose checks failed, if any did.
-            c.not_run = found.missing.contains(name);
+            c.not_run =
+                found.missing.contains(name) || std::any_of(c.checks.begin(), c.checks.end(),
+                                                            [](const Check& check) { return check.not_run; });
             cases.push_back(std::move(c));
         }
     }
@@ -98,7 +100,7 @@ std::vector<const Check*> failing_checks(const Case& c, bool choices)
 {
     std::vector<const Check*> failing;
     for (const Check& check : c.checks)
-        if (!check.passed && check.choice.empty() != choices)
+        if (!check.passed && !check.not_run && check.choice.empty() != choices)
             failing.push_back(&check);
     return failing;
 }
@@ -372,11 +374,15 @@ std::string label_words(const std::string& label)
         {"memcheck", "memcheck (valgrind)"},
         {"files", "file lasciati"},
         {"end of the run", "fine dell'esecuzione"},
+        {"peak memory", "memoria di picco"},
+        {"program", "programma"},
     };
     if (const auto found = words.find(label); found != words.end())
         return found->second;
     if (label.starts_with("file "))
         return "file " + label.substr(5);
+    if (label.starts_with("mode of "))
+        return "permessi di " + label.substr(8);
     return label;
 }
 

@@ -507,15 +507,6 @@ struct IgnoreSigpipe {
     }
 } ignore_sigpipe;  // a child that stops reading must not kill the test
 
-// A program that the grader was not given stops the case at once, naming
-// it, rather than every run of it failing to start.
-void refuse_a_missing_program(const std::string& executable)
-{
-    const std::string name = grading::program_name(executable);
-    if (!name.empty() && grading::program_kind(name) == grading::ProgramKind::missing)
-        throw std::runtime_error(name + " is missing: the case is not run");
-}
-
 }  // namespace
 
 ScratchFolder::ScratchFolder()
