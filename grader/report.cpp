@@ -579,6 +579,10 @@ std::string skip_words(const std::string& reason)
         {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
         {"through a command",
          "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
+        {"as root, a command is not run",
+         "come root, un comando dato con --run non gira come l'utente senza privilegi: ciò che avvia "
+         "potrebbe "
+         "non essere alla sua portata"},
         {unreachable,
          "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
          "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
