@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every manual page has its sections and renders through groff -ww and
 # man -l (and mandoc -T lint, where installed) without a single warning.
-# Usage: man_pages_test.sh <page>...
+# Usage: man_pages_test.sh [--sections <section>,<section>...] <page>...
 set -u
 source "$(dirname "$0")/common.sh"
 
@@ -12,6 +12,11 @@ make_scratch
 export LC_ALL=C.UTF-8 MANWIDTH=80
 
 sections=(NOME SINTESI DESCRIZIONE DIALOGO "INPUT NON VALIDO" FILE "STATO DI USCITA" ESEMPIO)
+# A page of another kind names its own sections: --sections "NOME,SINTESI,...".
+if [ "${1:-}" = --sections ]; then
+    IFS=, read -r -a sections <<<"$2"
+    shift 2
+fi
 
 for page in "$@"; do
     name=$(basename "$page" .1)

@@ -223,6 +223,13 @@ void limit_file_size(std::optional<rlim_t> asked)
     const rlimit limit{asked.value_or(default_file_size_limit), asked.value_or(default_file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         ::_exit(126);
+    // And its processor time, far above what any case takes: a program
+    // that someone else wrote may spin where no time limit looks.
+    const auto seconds =
+        static_cast<rlim_t>(std::chrono::duration_cast<std::chrono::seconds>(time_limit(300s)).count());
+    const rlimit cpu{seconds, seconds};
+    if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
+        ::_exit(126);
 }
 
 // Child side: the extra environment, unless a launcher has it on its
@@ -498,8 +505,12 @@ bool step(Exchange& x, Clock::time_point deadline)
         char buffer[65536];
         const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
         std::string& sink = fds[i].fd == x.error ? x.err : x.out;
+        // What is kept of an output is bounded, far above any case's: the
+        // rest is read and dropped.
+        constexpr std::size_t kept_output = std::size_t{1} << 30;
         if (got > 0) {
-            sink.append(buffer, static_cast<std::size_t>(got));
+            sink.append(buffer, std::min(static_cast<std::size_t>(got),
+                                         kept_output - std::min(kept_output, sink.size())));
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
             // End of file, or EIO from a terminal whose last user has gone.
             close_fd(fds[i].fd == x.error ? x.error : x.output);

@@ -1,0 +1,564 @@
+// verifica-programmi: the black-box cases of this project run against the
+// six programs of any folder, and a report of every byte that differs.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <langinfo.h>
+#include <memory>
+#include <poll.h>
+#include <sched.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "options.hpp"
+#include "records.hpp"
+#include "report.hpp"
+#include "support_folder.hpp"
+
+namespace fs = std::filesystem;
+using namespace grader;
+
+namespace {
+
+constexpr int status_passed = 0;
+constexpr int status_failed = 1;
+constexpr int status_trouble = 2;
+// A worker reports on this descriptor: its standard output belongs to the cases.
+constexpr int report_fd = 3;
+
+// The cases that take long enough to be left to --long: the gibibyte
+// files and the ten million values. The runs under valgrind take a few
+// seconds in all, and stay.
+const std::vector<std::string> slow_cases = {"Gibibyte", "TenMillion"};
+
+fs::path own_path()
+{
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error);
+}
+
+harness::grading::ProgramsUnderTest programs_under_test(const Options& options, const Found& found)
+{
+    harness::grading::ProgramsUnderTest programs;
+    programs.folder = fs::absolute(options.folder).lexically_normal();
+    // A program not asked for, or missing, has no command: its cases know it is not there.
+    for (const std::string& name : program_names())
+        programs.commands[name] = {};
+    for (const auto& [name, words] : found.commands)
+        programs.commands[name] = words;
+    programs.support = grader::support_folder();
+    programs.time_scale = options.time_scale;
+    programs.keep_folders = options.keep;
+    return programs;
+}
+
+// --- A worker: runs the cases it is given and tells each event ------------
+
+// A passed check is only counted: its bytes need not cross the pipe.
+Check lightened(const Check& check)
+{
+    if (!check.passed)
+        return check;
+    Check light;
+    light.test = check.test;
+    light.choice = check.choice;
+    light.label = check.label;
+    light.passed = true;
+    light.not_run = check.not_run;
+    if (check.given) {
+        light.given = Given{};
+        light.given->program = check.given->program;
+        light.given->folder = check.given->folder;
+    }
+    return light;
+}
+
+class Teller : public ::testing::EmptyTestEventListener {
+public:
+    explicit Teller(std::FILE* to) : to_(to) {}
+
+    void OnTestStart(const ::testing::TestInfo& info) override
+    {
+        current_ = std::string(info.test_suite_name()) + "." + info.name();
+        skip_reason_.clear();
+        failure_.clear();
+    }
+
+    void OnTestPartResult(const ::testing::TestPartResult& part) override
+    {
+        // Only for a case that stops before any check of its own says why.
+        std::string message = part.message();
+        message = message.substr(0, message.find('\n'));
+        if (part.skipped() && skip_reason_.empty())
+            skip_reason_ = message;
+        else if (part.failed() && failure_.empty())
+            failure_ = message;
+    }
+
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        CaseEnd end;
+        end.test = current_;
+        end.ending = info.result()->Skipped()  ? Ending::skipped
+                     : info.result()->Failed() ? Ending::failed
+                                               : Ending::passed;
+        end.skip_reason = skip_reason_;
+        end.unrecorded_failure = failure_;
+        write_event(to_, Event{.check = std::nullopt, .end = end});
+    }
+
+    const std::string& current() const
+    {
+        return current_;
+    }
+
+private:
+    std::FILE* to_;
+    std::string current_;
+    std::string skip_reason_;
+    std::string failure_;
+};
+
+int work(const Options& options, const Found& found, const char* self)
+{
+    std::ifstream list(*options.worker_cases);
+    std::string filter = "--gtest_filter=";
+    for (std::string name; std::getline(list, name);)
+        filter += name + ":";
+    std::FILE* to = ::fdopen(report_fd, "w");
+    if (to == nullptr)
+        return status_trouble;
+    harness::grading::use_programs(programs_under_test(options, found));
+
+    std::vector<std::string> words = {self, filter, "--gtest_color=no"};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    int argc = static_cast<int>(argv.size());
+    ::testing::InitGoogleTest(&argc, argv.data());
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    delete listeners.Release(listeners.default_result_printer());
+    auto* teller = new Teller(to);
+    listeners.Append(teller);  // GoogleTest owns its listeners
+    harness::grading::set_recorder([to, teller](const Check& check) {
+        Check told = lightened(check);
+        told.test = teller->current();
+        write_event(to, Event{.check = told, .end = std::nullopt});
+    });
+    if (RUN_ALL_TESTS() != 0) {
+        // Failures are in the events; the grader decides what they mean.
+    }
+    std::fclose(to);
+    return status_passed;
+}
+
+// --- The grader: hands the cases out to workers and gathers the events ---
+
+std::vector<std::string> cases_to_run(bool long_cases)
+{
+    std::vector<std::string> names;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+            if (name.starts_with("DISABLED_") || name.find(".DISABLED_") != std::string::npos ||
+                name.find("/DISABLED_") != std::string::npos)
+                continue;
+            const bool slow = std::any_of(slow_cases.begin(), slow_cases.end(), [&](const std::string& part) {
+                return name.find(part) != std::string::npos;
+            });
+            if (!slow || long_cases)
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
+int cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int from = -1;
+    std::string bytes;
+    std::vector<std::string> cases;
+    std::string log;  // what the worker wrote on its standard output and error
+};
+
+// Removes a folder with all it holds, even what a case made read-only.
+void remove_folder(const fs::path& folder)
+{
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder, ignored);
+}
+
+class Pool {
+public:
+    Pool(std::vector<std::string> args, fs::path root, int jobs)
+        : args_(std::move(args)), root_(std::move(root)), jobs_(jobs)
+    {
+    }
+
+    // Every case run once, in chunks handed out as workers come free.
+    std::vector<Event> run(const std::vector<std::string>& cases)
+    {
+        const std::size_t chunk =
+            std::max<std::size_t>(1, cases.size() / (static_cast<std::size_t>(jobs_) * 6));
+        std::vector<std::vector<std::string>> chunks;
+        for (std::size_t at = 0; at < cases.size(); at += chunk)
+            chunks.emplace_back(cases.begin() + static_cast<long>(at),
+                                cases.begin() + static_cast<long>(std::min(cases.size(), at + chunk)));
+        std::vector<Event> events;
+        std::vector<Worker> running;
+        std::size_t next = 0;
+        while (next < chunks.size() || !running.empty()) {
+            while (next < chunks.size() && static_cast<int>(running.size()) < jobs_)
+                running.push_back(start(chunks[next++]));
+            std::vector<pollfd> watched;
+            for (const Worker& worker : running)
+                watched.push_back({worker.from, POLLIN, 0});
+            if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
+                throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+            for (std::size_t i = watched.size(); i-- > 0;) {
+                if (watched[i].revents == 0)
+                    continue;
+                Worker& worker = running[i];
+                char buffer[65536];
+                const ssize_t got = ::read(worker.from, buffer, sizeof buffer);
+                if (got > 0) {
+                    worker.bytes.append(buffer, static_cast<std::size_t>(got));
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (std::vector<std::string> left = finish(worker, events); !left.empty())
+                    chunks.push_back(std::move(left));
+                running.erase(running.begin() + static_cast<long>(i));
+            }
+        }
+        return events;
+    }
+
+private:
+    Worker start(const std::vector<std::string>& cases)
+    {
+        Worker worker;
+        worker.cases = cases;
+        const fs::path folder = root_ / ("lavoro-" + std::to_string(++started_));
+        fs::create_directory(folder);
+        // Open to all, for the runs that a root grader makes as an unprivileged user.
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        const fs::path list = folder.string() + ".casi";
+        {
+            std::ofstream out(list);
+            for (const std::string& name : cases)
+                out << name << '\n';
+        }
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        const std::string self = own_path().string();
+        std::vector<std::string> words = {self, "--lavoro-interno", list.string()};
+        words.insert(words.end(), args_.begin(), args_.end());
+        const std::string tmpdir = folder.string();
+        const std::string log = folder.string() + ".log";
+        worker.log = log;
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            ::dup2(ends[1], report_fd);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            ::setenv(grader::scratch_root_variable, (root_ / "prove").c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(self.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        worker.pid = pid;
+        worker.from = ends[0];
+        return worker;
+    }
+
+    static std::vector<std::string> finish(Worker& worker, std::vector<Event>& events)
+    {
+        ::close(worker.from);
+        int status = 0;
+        ::waitpid(worker.pid, &status, 0);
+        std::set<std::string> ended;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+            ::fmemopen(worker.bytes.data(), worker.bytes.size(), "r"), &std::fclose);
+        try {
+            if (!worker.bytes.empty() && stream)
+                while (std::optional<Event> event = read_event(stream.get())) {
+                    if (event->end)
+                        ended.insert(event->end->test);
+                    events.push_back(std::move(*event));
+                }
+        } catch (const std::exception&) {
+            // What was read before the stream broke still counts.
+        }
+        // The case a worker stopped in failed with it, saying what the
+        // worker last wrote; the cases after it go to another worker.
+        std::vector<std::string> left;
+        bool stopped_in_one = false;
+        for (const std::string& name : worker.cases) {
+            if (ended.contains(name))
+                continue;
+            if (stopped_in_one) {
+                left.push_back(name);
+                continue;
+            }
+            stopped_in_one = true;
+            std::ifstream log(worker.log);
+            std::string last;
+            for (std::string line; std::getline(log, line);)
+                if (!line.empty())
+                    last = line;
+            CaseEnd end;
+            end.test = name;
+            end.ending = Ending::failed;
+            end.unrecorded_failure =
+                "la verifica si è interrotta durante il caso" +
+                (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")"
+                                     : std::string()) +
+                (last.empty() ? "" : ": " + last);
+            events.push_back(Event{.check = std::nullopt, .end = end});
+        }
+        return left;
+    }
+
+    std::vector<std::string> args_;
+    fs::path root_;
+    int jobs_;
+    int started_ = 0;
+};
+
+fs::path make_root()
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern =
+        (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "verifica-programmi-XXXXXX")
+            .string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("non riesco a creare una cartella di lavoro in " +
+                                 fs::path(pattern).parent_path().string() + ": " + std::strerror(errno));
+    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    return pattern;
+}
+
+// The report's own words for a terminal that is not UTF-8: the accented
+// letters of Italian written as their letter and an apostrophe, as on a
+// keyboard without them. The programs' bytes are already \xNN there.
+std::string in_ascii(const std::string& text)
+{
+    static const std::vector<std::pair<std::string, std::string>> letters = {
+        {"à", "a'"}, {"è", "e'"}, {"é", "e'"}, {"ì", "i'"},
+        {"ò", "o'"}, {"ù", "u'"}, {"«", "\""}, {"»", "\""},
+    };
+    std::string ascii = text;
+    for (const auto& [letter, plain] : letters)
+        for (std::size_t at = 0; (at = ascii.find(letter, at)) != std::string::npos; at += plain.size())
+            ascii.replace(at, letter.size(), plain);
+    return ascii;
+}
+
+Alphabet alphabet_of(const Options& options)
+{
+    if (options.ascii.value_or(false))
+        return Alphabet::ascii;
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = ::nl_langinfo(CODESET);
+    return codeset == "UTF-8" || codeset == "utf8" ? Alphabet::utf8 : Alphabet::ascii;
+}
+
+int grade(const Options& options, const std::vector<std::string>& args, const char* self)
+{
+    std::error_code error;
+    if (!fs::is_directory(options.folder, error)) {
+        std::cerr << "verifica-programmi: la cartella " << options.folder.string() << " non c'è\n";
+        return status_trouble;
+    }
+    const Found found = find_programs(options);
+    if (!fs::is_directory(grader::support_folder(), error)) {
+        std::cerr << "verifica-programmi: mancano i file di supporto dei casi, in "
+                  << grader::support_folder() << "\n";
+        return status_trouble;
+    }
+    Setting setting;
+    setting.alphabet = alphabet_of(options);
+    setting.extra = options.extra;
+    setting.strict = options.strict;
+    setting.folder = options.folder.string();
+    setting.programs = options.programs.empty() ? program_names() : options.programs;
+    setting.found = &found;
+
+    std::vector<std::string> words = {self};
+    int argc = 1;
+    std::vector<char*> argv = {words[0].data()};
+    ::testing::InitGoogleTest(&argc, argv.data());
+    const std::vector<std::string> names = cases_to_run(options.long_cases);
+
+    const fs::path root = make_root();
+    const int jobs = options.jobs > 0 ? options.jobs : cores();
+    Pool pool(args, root, jobs);
+    std::vector<Case> cases = cases_of(pool.run(names), found);
+    // In the order the cases are listed, whichever worker ran them first.
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        place[names[i]] = i;
+    std::stable_sort(cases.begin(), cases.end(),
+                     [&](const Case& a, const Case& b) { return place[a.test] < place[b.test]; });
+    // A case that runs a program not asked for says nothing of the others
+    // it runs; one that runs a missing program is not run for any of them.
+    std::set<std::string> not_asked;
+    std::set<std::string> with_missing;
+    for (const Case& c : cases) {
+        // A case that stopped on a program names it.
+        std::vector<std::string> ran = {c.program};
+        for (const std::string& name : program_names())
+            if (c.unrecorded_failure.find(name) != std::string::npos)
+                ran.push_back(name);
+        for (const std::string& name : ran) {
+            if (std::find(setting.programs.begin(), setting.programs.end(), name) == setting.programs.end())
+                not_asked.insert(c.test);
+            else if (found.missing.contains(name))
+                with_missing.insert(c.test);
+        }
+    }
+    std::erase_if(cases, [&](const Case& c) { return not_asked.contains(c.test); });
+    for (Case& c : cases)
+        c.not_run = c.not_run || with_missing.contains(c.test);
+
+    // A failing required case runs a second time: one that does not fail
+    // the same way again is not to be trusted.
+    std::set<std::string> again;
+    for (const Case& c : cases)
+        if (fails_required(c) || (options.strict && fails_choice(c)))
+            again.insert(c.test);
+    if (!again.empty()) {
+        const std::vector<Case> second =
+            cases_of(pool.run(std::vector<std::string>(again.begin(), again.end())), found);
+        for (Case& c : cases) {
+            if (!again.contains(c.test))
+                continue;
+            const auto other = std::find_if(second.begin(), second.end(), [&](const Case& s) {
+                return s.test == c.test && s.program == c.program;
+            });
+            const auto failures = [&](const Case& x) {
+                std::string key = fails_required(x) ? "f" : "p";
+                for (const Check* check : failing_checks(x, false))
+                    key += check->label + '\0' + check->actual + '\0';
+                return key;
+            };
+            c.outcome_changed = other == second.end() || failures(*other) != failures(c);
+        }
+    }
+
+    bool failed = !found.missing.empty();
+    std::set<fs::path> kept;
+    for (Case& c : cases) {
+        const bool failing = fails_required(c) || (options.strict && fails_choice(c));
+        failed = failed || failing;
+        if (!options.keep || !(failing || (options.extra && fails_choice(c))))
+            continue;
+        for (const Check& check : c.checks)
+            if (!check.passed && check.given && !check.given->folder.empty()) {
+                c.kept_folder = check.given->folder.string();
+                kept.insert(check.given->folder);
+                break;
+            }
+    }
+    const std::string text = report(cases, setting);
+    std::cout << (setting.alphabet == Alphabet::ascii ? in_ascii(text) : text);
+    if (options.junit) {
+        std::ofstream out(*options.junit, std::ios::binary);
+        out << junit(cases, setting);
+        out.close();
+        if (!out) {
+            std::cerr << "verifica-programmi: non riesco a scrivere " << options.junit->string() << "\n";
+            return status_trouble;
+        }
+    }
+    if (kept.empty()) {
+        remove_folder(root);
+    } else {
+        // Only the folders of the failing cases stay.
+        for (const auto& worker : fs::directory_iterator(root, error)) {
+            if (!worker.is_directory(error)) {
+                fs::remove(worker.path(), error);
+                continue;
+            }
+            for (const auto& folder : fs::directory_iterator(worker.path(), error))
+                if (!kept.contains(folder.path()))
+                    remove_folder(folder.path());
+            fs::remove(worker.path(), error);  // only if nothing of it is kept
+        }
+        std::cout << "le cartelle dei casi non superati restano in " << root.string() << "\n";
+    }
+    std::cout.flush();
+    return failed ? status_failed : status_passed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const Options options = parse_options(args);
+        if (options.help) {
+            std::cout << usage_text();
+            return status_passed;
+        }
+        if (options.version) {
+            std::cout << "verifica-programmi " PROJECT_VERSION "\n";
+            return status_passed;
+        }
+        const Found found = find_programs(options);
+        if (options.worker_cases) {
+            return work(options, found, argv[0]);
+        }
+        return grade(options, args, argv[0]);
+    } catch (const UsageError& error) {
+        std::cerr << "verifica-programmi: " << error.what() << "\n"
+                  << "Prova «verifica-programmi --help» per sapere di più.\n";
+        return status_trouble;
+    } catch (const std::exception& error) {
+        std::cerr << "verifica-programmi: " << error.what() << "\n";
+        return status_trouble;
+    }
+}

@@ -1,0 +1,263 @@
+#include "options.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace grader {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& program_names()
+{
+    static const std::vector<std::string> names = {"girandix.x",  "stringa.x",  "anagrafica.x",
+                                                   "genvalori.x", "valmedio.x", "sillabix.x"};
+    return names;
+}
+
+namespace {
+
+// "girandix" or "girandix.x": the name the cases know, or "".
+std::string program_named(const std::string& word)
+{
+    for (const std::string& name : program_names())
+        if (word == name || word + ".x" == name)
+            return name;
+    return "";
+}
+
+double positive_number(const std::string& option, const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0) || value > 1000)
+        throw UsageError(option + " vuole un numero maggiore di zero, non «" + text + "»");
+    return value;
+}
+
+}  // namespace
+
+std::string usage_text()
+{
+    return "Uso: verifica-programmi [OPZIONE]... [CARTELLA [PROGRAMMA]...]\n"
+           "Prova i programmi della CARTELLA (quella corrente se non è data) con i casi di prova\n"
+           "di questo progetto e mostra ogni byte che differisce.\n"
+           "\n"
+           "  --run NOME=COMANDO  il programma NOME si avvia con COMANDO (per esempio\n"
+           "                      --run stringa.x='python3 stringa.py')\n"
+           "  --extra             mostra anche le scelte di questo progetto, per intero\n"
+           "  --strict            conta anche le scelte di questo progetto\n"
+           "  --ascii             solo caratteri ASCII nel resoconto\n"
+           "  --junit FILE        scrive anche un resoconto JUnit XML in FILE\n"
+           "  --keep              tiene le cartelle dei casi non superati\n"
+           "  --time-scale X      moltiplica per X ogni tempo massimo\n"
+           "  --long              anche i casi lenti (i file da un gibibyte, i dieci milioni di valori)\n"
+           "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
+           "  --help              mostra questo aiuto\n"
+           "\n"
+           "Stato di uscita: 0 se ogni caso richiesto è superato, 1 se un caso richiesto non lo è\n"
+           "o manca un programma chiesto, 2 se la verifica stessa non si può fare.\n";
+}
+
+Options parse_options(const std::vector<std::string>& args)
+{
+    Options options;
+    std::vector<std::string> operands;
+    bool only_operands = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (only_operands || arg.empty() || arg[0] != '-' || arg == "-") {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            only_operands = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        }
+        const auto take_value = [&]() {
+            if (value)
+                return *value;
+            if (i + 1 == args.size())
+                throw UsageError("all'opzione " + arg + " manca il suo valore");
+            return args[++i];
+        };
+        const auto no_value = [&]() {
+            if (value)
+                throw UsageError("l'opzione " + arg + " non vuole un valore");
+        };
+        if (arg == "--run") {
+            const std::string run = take_value();
+            const std::size_t equals = run.find('=');
+            const std::string name = equals == std::string::npos ? "" : program_named(run.substr(0, equals));
+            if (name.empty() || equals + 1 == run.size())
+                throw UsageError("--run vuole NOME=COMANDO, con NOME uno dei sei programmi, non «" + run +
+                                 "»");
+            options.run[name] = run.substr(equals + 1);
+        } else if (arg == "--extra") {
+            no_value();
+            options.extra = true;
+        } else if (arg == "--strict") {
+            no_value();
+            options.strict = true;
+        } else if (arg == "--ascii") {
+            no_value();
+            options.ascii = true;
+        } else if (arg == "--junit") {
+            options.junit = take_value();
+        } else if (arg == "--keep") {
+            no_value();
+            options.keep = true;
+        } else if (arg == "--time-scale") {
+            options.time_scale = positive_number(arg, take_value());
+        } else if (arg == "--long") {
+            no_value();
+            options.long_cases = true;
+        } else if (arg == "--jobs") {
+            const double jobs = positive_number(arg, take_value());
+            if (jobs != static_cast<int>(jobs))
+                throw UsageError("--jobs vuole un numero intero");
+            options.jobs = static_cast<int>(jobs);
+        } else if (arg == "--help") {
+            no_value();
+            options.help = true;
+        } else if (arg == "--version") {
+            no_value();
+            options.version = true;
+        } else if (arg == "--lavoro-interno") {
+            options.worker_cases = take_value();
+        } else {
+            throw UsageError("opzione sconosciuta: " + arg);
+        }
+    }
+    if (!operands.empty()) {
+        options.folder = operands.front();
+        for (std::size_t i = 1; i < operands.size(); ++i) {
+            const std::string name = program_named(operands[i]);
+            if (name.empty())
+                throw UsageError("«" + operands[i] + "» non è uno dei sei programmi");
+            options.programs.push_back(name);
+        }
+    }
+    return options;
+}
+
+std::vector<std::string> command_words(const std::string& command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (const char c : command) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (quote != 0)
+        throw UsageError("virgolette non chiuse nel comando «" + command + "»");
+    if (in_word)
+        words.push_back(word);
+    return words;
+}
+
+namespace {
+
+bool executable_file(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A source of the program in the folder, when there is one, and how to
+// make it something that can be run.
+std::string build_hint(const fs::path& folder, const std::string& name)
+{
+    const std::string stem = name.substr(0, name.size() - 2);
+    struct Source {
+        const char* suffix;
+        const char* how;
+    };
+    static constexpr std::array sources = {
+        Source{".c", "cc -o %x %s"},
+        Source{".cpp", "c++ -o %x %s"},
+        Source{".cc", "c++ -o %x %s"},
+        Source{".cxx", "c++ -o %x %s"},
+        Source{".py", "--run %x='python3 %s'"},
+        Source{".sh", "--run %x='sh %s'"},
+        Source{".rb", "--run %x='ruby %s'"},
+        Source{".pl", "--run %x='perl %s'"},
+        Source{".js", "--run %x='node %s'"},
+    };
+    for (const Source& source : sources) {
+        for (const std::string& base : {name, stem}) {
+            const std::string file = base + source.suffix;
+            std::error_code error;
+            if (!fs::is_regular_file(folder / file, error))
+                continue;
+            std::string how = source.how;
+            how.replace(how.find("%x"), 2, name);
+            how.replace(how.find("%s"), 2, file);
+            if (how.starts_with("--"))
+                return "; c'è " + file + ": provalo con " + how;
+            if (fs::exists(folder / name, error) || fs::exists(folder / stem, error))
+                return "; c'è " + file + ", ma il programma non è eseguibile";
+            return "; c'è " + file + ": compilalo prima, per esempio con " + how;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+Found find_programs(const Options& options)
+{
+    Found found;
+    const std::vector<std::string>& asked = options.programs.empty() ? program_names() : options.programs;
+    const fs::path folder = fs::absolute(options.folder).lexically_normal();
+    for (const std::string& name : asked) {
+        if (const auto run = options.run.find(name); run != options.run.end()) {
+            std::vector<std::string> words = command_words(run->second);
+            if (words.empty())
+                throw UsageError("--run " + name + " vuole un comando");
+            // A word naming a path, or a file of the folder, is taken in the
+            // folder; any other is looked for along PATH, as the shell does.
+            for (std::string& word : words) {
+                std::error_code error;
+                if (!word.starts_with('/') && !word.starts_with('-') &&
+                    (word.find('/') != std::string::npos || fs::exists(folder / word, error)))
+                    word = (folder / word).lexically_normal().string();
+            }
+            found.commands[name] = words;
+            continue;
+        }
+        const std::string stem = name.substr(0, name.size() - 2);
+        if (executable_file(folder / name))
+            found.commands[name] = {(folder / name).string()};
+        else if (executable_file(folder / stem))
+            found.commands[name] = {(folder / stem).string()};
+        else
+            found.missing[name] = "manca (né " + name + " né " + stem + " eseguibili nella cartella)" +
+                                  build_hint(folder, name);
+    }
+    return found;
+}
+
+}  // namespace grader

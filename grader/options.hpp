@@ -1,0 +1,56 @@
+// The command line of verifica-programmi, and where the programs it is
+// asked to grade are.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace grader {
+
+// The six programs, by the name the cases know them by.
+const std::vector<std::string>& program_names();
+
+struct Options {
+    std::filesystem::path folder = ".";
+    std::vector<std::string> programs;           // empty: all six
+    std::map<std::string, std::string> run;      // --run NAME=COMMAND
+    bool extra = false;                          // --extra
+    bool strict = false;                         // --strict
+    std::optional<bool> ascii;                   // --ascii; empty: from the locale
+    std::optional<std::filesystem::path> junit;  // --junit FILE
+    bool keep = false;                           // --keep
+    double time_scale = 1.0;                     // --time-scale X
+    bool long_cases = false;                     // --long
+    int jobs = 0;                                // --jobs N; 0: one per core
+    bool help = false;
+    bool version = false;
+    std::optional<std::filesystem::path> worker_cases;  // internal: run these cases, report on fd 3
+};
+
+// Thrown for a command line that cannot be followed; the message says why.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Options parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+
+// Where each program asked for is, or why it is not there.
+struct Found {
+    std::map<std::string, std::vector<std::string>> commands;  // by name: the words that start it
+    std::map<std::string, std::string> missing;                // by name: one line saying so
+};
+
+// Looks for each program in the folder as girandix.x, then girandix; a
+// --run command serves in place of either, its relative words taken
+// relative to the folder.
+Found find_programs(const Options& options);
+
+// The words of a command, split at blanks, with '...' and "..." quoting.
+std::vector<std::string> command_words(const std::string& command);
+
+}  // namespace grader

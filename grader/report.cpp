@@ -1,0 +1,805 @@
+#include "report.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <set>
+
+namespace grader {
+
+namespace {
+
+// Which program a case without any recorded run is about, from its name.
+std::string program_from_name(const std::string& text)
+{
+    std::string lower;
+    for (const char c : text)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const std::string& name : program_names())
+        if (lower.find(name.substr(0, name.size() - 2)) != std::string::npos)
+            return name;
+    return "";
+}
+
+}  // namespace
+
+// What the harness says of a program that its unprivileged user cannot reach.
+const std::string unreachable = "must be open to all users";
+
+std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
+{
+    std::vector<Case> cases;
+    std::map<std::string, std::vector<Check>> checks_by_test;
+    for (const Event& event : events) {
+        if (event.check) {
+            checks_by_test[event.check->test].push_back(*event.check);
+            continue;
+        }
+        if (!event.end)
+            continue;
+        CaseEnd end = *event.end;
+        // As root, the harness runs the permission cases as an unprivileged
+        // user, and refuses a program that user cannot reach: the case is
+        // skipped, not failed.
+        if (end.ending == Ending::failed && end.unrecorded_failure.find(unreachable) != std::string::npos) {
+            end.ending = Ending::skipped;
+            end.skip_reason = end.unrecorded_failure;
+            end.unrecorded_failure.clear();
+        }
+        // The checks of each program in the order they were made; a check
+        // without a run of its own goes with the run before it. Programs
+        // that run in turn share their answers: once one has failed, what
+        // fails after it, in the programs that follow, is its failure too.
+        std::vector<std::string> order;
+        std::map<std::string, std::vector<Check>> by_program;
+        std::string program;
+        std::string first_failed;
+        for (Check& check : checks_by_test[end.test]) {
+            if (check.given && !check.given->program.empty())
+                program = check.given->program;
+            if (program.empty())
+                program = program_from_name(end.test);
+            const std::string& owner = !check.passed && !first_failed.empty() ? first_failed : program;
+            if (!check.passed && first_failed.empty())
+                first_failed = program;
+            if (!by_program.contains(owner))
+                order.push_back(owner);
+            by_program[owner].push_back(std::move(check));
+        }
+        checks_by_test.erase(end.test);
+        // A case of several programs fails by the check that failed: the
+        // programs whose own checks all held pass.
+        bool some_check_failed = false;
+        for (const auto& [name, checks] : by_program)
+            for (const Check& check : checks)
+                some_check_failed = some_check_failed || !check.passed;
+        if (order.empty()) {
+            std::string named = program_from_name(end.skip_reason + " " + end.unrecorded_failure);
+            if (named.empty())
+                named = program_from_name(end.test);
+            order.push_back(named);
+        }
+        for (const std::string& name : order) {
+            Case c;
+            c.test = end.test;
+            c.program = name;
+            c.checks = std::move(by_program[name]);
+            c.ending = end.ending;
+            if (c.ending == Ending::failed && some_check_failed &&
+                std::all_of(c.checks.begin(), c.checks.end(),
+                            [](const Check& check) { return check.passed; }))
+                c.ending = Ending::passed;
+            c.skip_reason = end.skip_reason;
+            c.unrecorded_failure = end.unrecorded_failure;
+            // A failure of the case that no check of this program explains
+            // belongs to the program whose checks failed, if any did.
+            c.not_run =
+                found.missing.contains(name) || std::any_of(c.checks.begin(), c.checks.end(),
+                                                            [](const Check& check) { return check.not_run; });
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
+std::vector<const Check*> failing_checks(const Case& c, bool choices)
+{
+    std::vector<const Check*> failing;
+    for (const Check& check : c.checks)
+        if (!check.passed && !check.not_run && check.choice.empty() != choices)
+            failing.push_back(&check);
+    return failing;
+}
+
+bool has_required(const Case& c)
+{
+    return c.checks.empty() || std::any_of(c.checks.begin(), c.checks.end(),
+                                           [](const Check& check) { return check.choice.empty(); });
+}
+
+bool has_choice(const Case& c)
+{
+    return std::any_of(c.checks.begin(), c.checks.end(),
+                       [](const Check& check) { return !check.choice.empty(); });
+}
+
+namespace {
+
+// A failure that no recorded check accounts for counts in the class of the
+// case's checks: required, unless every one of them pins a choice.
+bool unexplained_failure(const Case& c)
+{
+    if (c.ending != Ending::failed)
+        return false;
+    return std::all_of(c.checks.begin(), c.checks.end(), [](const Check& check) { return check.passed; });
+}
+
+}  // namespace
+
+bool fails_required(const Case& c)
+{
+    if (c.not_run || c.ending == Ending::skipped)
+        return false;
+    return !failing_checks(c, false).empty() || (unexplained_failure(c) && has_required(c));
+}
+
+bool fails_choice(const Case& c)
+{
+    if (c.not_run || c.ending == Ending::skipped)
+        return false;
+    return !failing_checks(c, true).empty() || (unexplained_failure(c) && !has_required(c));
+}
+
+namespace {
+
+constexpr std::size_t shown_bytes_of_given = 300;
+
+std::string shown_given_bytes(const std::string& bytes, const Setting& setting)
+{
+    if (bytes.empty())
+        return "(vuoto)";
+    if (bytes.size() <= shown_bytes_of_given)
+        return visible_text(bytes, setting.alphabet);
+    return visible_text(bytes.substr(0, shown_bytes_of_given), setting.alphabet) +
+           (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " (" + std::to_string(bytes.size()) +
+           " byte in tutto)";
+}
+
+bool plain_word(const std::string& word)
+{
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr("_./=:,+-@%", c) != nullptr;
+    });
+}
+
+// A word for sh: as it is when it needs no quoting, else in single quotes;
+// bytes that cannot be typed come from printf.
+std::string shell_word(const std::string& word)
+{
+    if (plain_word(word))
+        return word;
+    const bool printable = std::all_of(word.begin(), word.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7f;
+    });
+    if (printable) {
+        std::string quoted = "'";
+        for (const char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    return "\"$(printf '" + [&] {
+        std::string format;
+        for (const char c : word) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7f || c == '\'' || c == '\\' || c == '%') {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", byte);
+                format += octal;
+            } else {
+                format += c;
+            }
+        }
+        return format;
+    }() + "')\"";
+}
+
+// printf's format that writes exactly these bytes.
+std::string printf_of(const std::string& bytes)
+{
+    std::string format = "printf '";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            format += "\\n";
+        } else if (byte < 0x20 || byte >= 0x7f || c == '\'' || c == '\\' || c == '%') {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            format += octal;
+        } else {
+            format += c;
+        }
+    }
+    return format + "'";
+}
+
+constexpr std::size_t longest_typed_input = 4096;
+
+}  // namespace
+
+std::string try_it_yourself(const Given& given, const Setting& setting)
+{
+    std::string line = "cd \"$(mktemp -d)\" && ";
+    std::vector<std::string> notes;
+    for (const auto& [name, bytes] : given.files) {
+        if (bytes.size() > longest_typed_input)
+            notes.push_back("il file " + name + " è di " + std::to_string(bytes.size()) + " byte");
+        else
+            line += printf_of(bytes) + " > " + shell_word(name) + " && ";
+    }
+    std::string input;
+    if (given.input && given.input_note.empty()) {
+        if (given.input->empty())
+            input = " < /dev/null";
+        else if (given.input->size() > longest_typed_input)
+            notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) + " byte");
+        else
+            line += printf_of(*given.input) + " | ";
+    } else if (given.input_note == "chiuso") {
+        input = " <&-";
+    } else if (given.input_note.starts_with("il file ") && !given.input) {
+        input = " < " + shell_word(given.input_note.substr(8));
+    } else if (!given.input_note.empty()) {
+        notes.push_back("ingresso standard: " + given.input_note);
+        if (given.input && !given.input->empty())
+            notes.push_back("da scrivere: " + visible_text(*given.input, setting.alphabet));
+    }
+    if (!given.environment.empty()) {
+        line += "env";
+        for (const std::string& entry : given.environment)
+            line += " " + shell_word(entry);
+        line += " ";
+    }
+    std::vector<std::string> command = {given.program};
+    if (setting.found != nullptr)
+        if (const auto found = setting.found->commands.find(given.program);
+            found != setting.found->commands.end())
+            command = found->second;
+    for (std::size_t i = 0; i < command.size(); ++i)
+        line += (i == 0 ? "" : " ") + shell_word(command[i]);
+    for (const std::string& arg : given.args)
+        line += " " + shell_word(arg);
+    line += input;
+    // Where standard output goes, the shell says; any other condition is a note.
+    for (const std::string& condition : given.conditions) {
+        if (condition == "standard output chiuso")
+            line += " >&-";
+        else if (condition.starts_with("standard output su /"))
+            line += " > " + shell_word(condition.substr(std::string("standard output su ").size()));
+        else
+            notes.push_back(condition);
+    }
+    for (const std::string& note : notes)
+        line += "  # " + note;
+    return line;
+}
+
+namespace {
+
+// A short text of the case's own, in words: its blanks stay blanks.
+std::string short_text(const std::string& text, Alphabet alphabet)
+{
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t blank; (blank = text.find(' ', from)) != std::string::npos; from = blank + 1)
+        shown += visible_text(text.substr(from, blank - from), alphabet) + " ";
+    return shown + visible_text(text.substr(from), alphabet);
+}
+
+std::string signal_words(int signal)
+{
+    const char* name = ::sigabbrev_np(signal);
+    std::string words = name != nullptr ? "SIG" + std::string(name) : "segnale " + std::to_string(signal);
+    switch (signal) {
+    case SIGSEGV:
+        return words + ": accesso a memoria non valida";
+    case SIGABRT:
+        return words + ": interrotto dal programma stesso (abort)";
+    case SIGFPE:
+        return words + ": errore aritmetico, per esempio una divisione intera per zero";
+    case SIGBUS:
+        return words + ": accesso a memoria non valida (errore di bus)";
+    case SIGILL:
+        return words + ": istruzione non valida";
+    case SIGPIPE:
+        return words + ": scrittura su una pipe che nessuno legge più";
+    case SIGXFSZ:
+        return words + ": un file ha superato la dimensione massima concessa";
+    case SIGXCPU:
+        return words + ": ha superato il tempo di processore concesso";
+    case SIGKILL:
+        return words + ": ucciso";
+    default:
+        return words;
+    }
+}
+
+std::string stopped_words(Stopped stopped)
+{
+    switch (stopped) {
+    case Stopped::waiting_for_input:
+        return "aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato";
+    case Stopped::busy:
+        return "stava ancora lavorando (occupato a calcolare)";
+    case Stopped::asleep:
+        return "era fermo senza aspettare l'ingresso (addormentato)";
+    case Stopped::no:
+        break;
+    }
+    return "";
+}
+
+bool missing_prompt(const Check& check)
+{
+    if (check.stalled_step >= 0 || check.label == "prompt")
+        return !check.passed;
+    return check.stopped == Stopped::waiting_for_input && check.label == "screen" &&
+           check.expected.starts_with(check.actual) && check.expected != check.actual;
+}
+
+// The kind of failure a case shows first: the gravest of its checks.
+std::string kind_of(const std::vector<const Check*>& failing)
+{
+    bool time_out = false;
+    bool prompt = false;
+    // A run stopped for taking too long is killed by the harness: its
+    // signal is not the program's.
+    bool crash = false;
+    for (const Check* check : failing) {
+        crash = crash || (check->signal != 0 && check->stopped == Stopped::no);
+        prompt = prompt || missing_prompt(*check);
+        time_out = time_out || check->stopped != Stopped::no;
+    }
+    if (prompt)
+        return "PROMPT MANCANTE";
+    if (crash)
+        return "TERMINATO DA UN SEGNALE";
+    if (time_out)
+        return "TEMPO SCADUTO";
+    return "NON SUPERATO";
+}
+
+std::string label_words(const std::string& label)
+{
+    static const std::map<std::string, std::string> words = {
+        {"standard output", "uscita standard"},
+        {"standard error", "errore standard"},
+        {"screen", "schermo"},
+        {"exit status", "stato di uscita"},
+        {"memcheck", "memcheck (valgrind)"},
+        {"files", "file lasciati"},
+        {"end of the run", "fine dell'esecuzione"},
+        {"peak memory", "memoria di picco"},
+        {"program", "programma"},
+    };
+    if (const auto found = words.find(label); found != words.end())
+        return found->second;
+    if (label.starts_with("file "))
+        return "file " + label.substr(5);
+    if (label.starts_with("mode of "))
+        return "permessi di " + label.substr(8);
+    return label;
+}
+
+std::string check_text(const Check& check, const Setting& setting, const std::string& indent)
+{
+    std::string text;
+    if (check.signal != 0 && check.stopped == Stopped::no)
+        text += indent + "terminato dal segnale " + signal_words(check.signal) + "\n";
+    if (missing_prompt(check))
+        text += indent +
+                "il programma aspettava una risposta, ma sullo schermo mancava il prompt: probabilmente "
+                "è ancora nel buffer di uscita (serve un fflush o un flush prima di leggere)\n";
+    else if (check.stopped != Stopped::no)
+        text += indent + "fermato allo scadere del tempo, non è una risposta sbagliata: " +
+                stopped_words(check.stopped) + "\n";
+    const std::string label = label_words(check.label);
+    if (!check.bytes) {
+        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
+                short_text(check.actual, setting.alphabet) + "\n";
+    } else if (check.expected != check.actual) {
+        const FirstDifference at = first_difference(check.expected, check.actual);
+        text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
+                std::to_string(at.line) + ", colonna " + std::to_string(at.column) + "); atteso " +
+                std::to_string(check.expected.size()) + " byte, ricevuto " +
+                std::to_string(check.actual.size()) + "\n";
+        text += lines_with_caret(at, setting.alphabet, indent + "  ");
+        std::string why;
+        if (check.expected.empty() && check.label.find("error") != std::string::npos) {
+            const std::size_t end = check.actual.find('\n');
+            why = "il programma ha scritto su errore standard: " +
+                  visible_line(
+                      std::string_view(check.actual).substr(0, end == std::string::npos ? end : end + 1),
+                      setting.alphabet);
+        } else {
+            why = diagnosis(check.expected, check.actual);
+        }
+        if (!why.empty())
+            text += indent + "diagnosi: " + why + "\n";
+    } else {
+        text += indent + label + ": non superato\n";
+    }
+    if (!check.note.empty())
+        text += indent + "nota: " + check.note + "\n";
+    return text;
+}
+
+std::string given_text(const Given& given, const Setting& setting, const std::string& indent)
+{
+    std::string text = indent + "dato: " + given.program;
+    for (const std::string& arg : given.args)
+        text += " " + shell_word(visible_text(arg, setting.alphabet));
+    text += "\n";
+    const std::string more = indent + "      ";
+    if (given.input && given.input_note.empty())
+        text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
+    else if (!given.input_note.empty())
+        text += more + "ingresso standard: " + given.input_note +
+                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
+                                                      : "") +
+                "\n";
+    for (const auto& [name, bytes] : given.files)
+        text += more + "file " + visible_text(name, setting.alphabet) + ": " +
+                shown_given_bytes(bytes, setting) + "\n";
+    for (const std::string& entry : given.environment)
+        text += more + "ambiente: " + visible_text(entry, setting.alphabet) + "\n";
+    for (const std::string& condition : given.conditions)
+        text += more + "inoltre: " + condition + "\n";
+    return text;
+}
+
+// A message of the case itself, not of the program: only control bytes hidden.
+std::string plain_message(const std::string& message)
+{
+    std::string plain;
+    for (const char c : message)
+        plain += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return plain;
+}
+
+const Given* first_given(const std::vector<const Check*>& failing, const Case& c)
+{
+    for (const Check* check : failing)
+        if (check->given)
+            return &*check->given;
+    for (const Check& check : c.checks)
+        if (check.given)
+            return &*check.given;
+    return nullptr;
+}
+
+std::string class_words(const Case& c, bool choices)
+{
+    if (!choices)
+        return "richiesto";
+    std::set<std::string> keys;
+    for (const Check* check : failing_checks(c, true))
+        keys.insert(check->choice);
+    std::string words = "scelta di questo progetto";
+    for (const std::string& key : keys)
+        words += (key == *keys.begin() ? ": " : ", ") + key;
+    return words;
+}
+
+// What the failing checks of one class of a case show, for telling the
+// same difference in other cases.
+std::string signature(const Case& c, bool choices, const Setting& setting)
+{
+    std::string key;
+    for (const Check* check : failing_checks(c, choices)) {
+        key += check->label + '\0' + check->choice + '\0' + std::to_string(check->signal) + '\0' +
+               std::to_string(static_cast<int>(check->stopped)) + '\0';
+        if (check->bytes) {
+            const FirstDifference at = first_difference(check->expected, check->actual);
+            key += visible_line(at.expected_line, setting.alphabet) + '\0' +
+                   visible_line(at.actual_line, setting.alphabet) + '\0' +
+                   diagnosis(check->expected, check->actual);
+        } else {
+            key += check->expected + '\0' + check->actual;
+        }
+        key += '\1';
+    }
+    return key + c.unrecorded_failure;
+}
+
+}  // namespace
+
+std::string summary_of(const Case& c, bool choices, const Setting& setting)
+{
+    const std::vector<const Check*> failing = failing_checks(c, choices);
+    std::string summary = kind_of(failing);
+    for (const Check* check : failing) {
+        summary += ": " + label_words(check->label);
+        if (check->bytes && check->expected != check->actual) {
+            const FirstDifference at = first_difference(check->expected, check->actual);
+            summary +=
+                " differisce alla riga " + std::to_string(at.line) + ", colonna " + std::to_string(at.column);
+            if (const std::string why = diagnosis(check->expected, check->actual); !why.empty())
+                summary += " (" + why + ")";
+        } else if (!check->bytes) {
+            summary += ": atteso " + short_text(check->expected, Alphabet::ascii) + ", ricevuto " +
+                       short_text(check->actual, Alphabet::ascii);
+        }
+        break;
+    }
+    if (failing.size() > 1)
+        summary += " e altri " + std::to_string(failing.size() - 1) + " controlli";
+    if (failing.empty())
+        summary += ": il caso si è fermato prima dei suoi confronti";
+    (void)setting;
+    return summary;
+}
+
+std::string verdict(const Case& c, bool choices, const Setting& setting)
+{
+    const std::vector<const Check*> failing = failing_checks(c, choices);
+    const std::string indent = "    ";
+    std::string text;
+    if (const Given* given = first_given(failing, c))
+        text += given_text(*given, setting, indent);
+    for (const Check* check : failing) {
+        if (check->given && first_given(failing, c) != &*check->given &&
+            check->given->args != first_given(failing, c)->args)
+            text += given_text(*check->given, setting, indent);
+        text += check_text(*check, setting, indent);
+    }
+    if (failing.empty())
+        text += indent +
+                "il caso si è fermato prima dei suoi confronti: " + plain_message(c.unrecorded_failure) +
+                "\n";
+    if (c.outcome_changed)
+        text += indent + "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile\n";
+    if (!c.kept_folder.empty())
+        text += indent + "cartella tenuta: " + c.kept_folder + "\n";
+    if (const Given* given = first_given(failing, c))
+        text += indent + "prova tu: " + try_it_yourself(*given, setting) + "\n";
+    return text;
+}
+
+namespace {
+
+struct Counts {
+    int required = 0, required_passed = 0, choices = 0, choices_passed = 0, not_run = 0, skipped = 0;
+    std::map<std::string, int> skip_reasons;
+};
+
+// Why a case was skipped, in the report's words where the harness's are known.
+std::string skip_words(const std::string& reason)
+{
+    static const std::vector<std::pair<std::string, std::string>> words = {
+        {"preload library",
+         "i guasti si iniettano con una libreria precaricata, solo in un programma nativo "
+         "collegato dinamicamente"},
+        {"memcheck is run", "valgrind prova solo programmi nativi collegati dinamicamente"},
+        {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
+        {"through a command",
+         "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
+        {"as root, a command is not run",
+         "come root, un comando dato con --run non gira come l'utente senza privilegi: ciò che avvia "
+         "potrebbe "
+         "non essere alla sua portata"},
+        {unreachable,
+         "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
+         "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
+    };
+    for (const auto& [part, italian] : words)
+        if (reason.find(part) != std::string::npos)
+            return italian;
+    return reason.empty() ? "senza motivo" : reason;
+}
+
+Counts count(const std::vector<const Case*>& cases)
+{
+    Counts counts;
+    for (const Case* c : cases) {
+        if (c->not_run) {
+            ++counts.not_run;
+            continue;
+        }
+        if (c->ending == Ending::skipped) {
+            ++counts.skipped;
+            ++counts.skip_reasons[skip_words(c->skip_reason)];
+            continue;
+        }
+        if (has_required(*c)) {
+            ++counts.required;
+            counts.required_passed += fails_required(*c) ? 0 : 1;
+        }
+        if (has_choice(*c)) {
+            ++counts.choices;
+            counts.choices_passed += fails_choice(*c) ? 0 : 1;
+        }
+    }
+    return counts;
+}
+
+std::string cases_word(int n)
+{
+    return std::to_string(n) + (n == 1 ? " caso" : " casi");
+}
+
+// The failures of one class, the same difference listed once.
+std::string failures_text(const std::vector<const Case*>& cases, bool choices, const Setting& setting)
+{
+    std::vector<std::pair<std::string, std::vector<const Case*>>> groups;
+    for (const Case* c : cases) {
+        if (!(choices ? fails_choice(*c) : fails_required(*c)))
+            continue;
+        const std::string key = signature(*c, choices, setting);
+        const auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (group == groups.end())
+            groups.push_back({key, {c}});
+        else
+            group->second.push_back(c);
+    }
+    std::string text;
+    for (const auto& [key, members] : groups) {
+        const Case& first = *members.front();
+        text += "\n  " + kind_of(failing_checks(first, choices)) + " (" + class_words(first, choices) +
+                "): " + first.test + "\n";
+        text += verdict(first, choices, setting);
+        if (members.size() > 1) {
+            text +=
+                "    la stessa differenza anche in " + cases_word(static_cast<int>(members.size() - 1)) + ":";
+            for (std::size_t i = 1; i < members.size(); ++i)
+                text += (i == 1 ? " " : ", ") + members[i]->test;
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string report(const std::vector<Case>& cases, const Setting& setting)
+{
+    std::string text = "verifica-programmi: i programmi della cartella " + setting.folder + "\n";
+    text += "segni: " + legend(setting.alphabet) + "\n";
+    std::vector<const Case*> all;
+    for (const std::string& program : setting.programs) {
+        std::vector<const Case*> mine;
+        for (const Case& c : cases)
+            if (c.program == program)
+                mine.push_back(&c);
+        all.insert(all.end(), mine.begin(), mine.end());
+        const Counts counts = count(mine);
+        text += "\n" + program + ": ";
+        if (setting.found != nullptr && setting.found->missing.contains(program)) {
+            text +=
+                setting.found->missing.at(program) + "\n  " + cases_word(counts.not_run) + " non eseguiti\n";
+            continue;
+        }
+        text += std::to_string(counts.required_passed) + " casi richiesti superati su " +
+                std::to_string(counts.required) + "\n";
+        if (counts.choices > 0) {
+            text += "  scelte di questo progetto: " + std::to_string(counts.choices_passed) +
+                    " superate su " + std::to_string(counts.choices);
+            if (counts.choices_passed < counts.choices && !setting.extra)
+                text += " (--extra per vedere le altre)";
+            text += "\n";
+        }
+        if (counts.skipped > 0) {
+            text += "  " + cases_word(counts.skipped) + " saltati:";
+            bool first_reason = true;
+            for (const auto& [reason, n] : counts.skip_reasons) {
+                text += std::string(first_reason ? " " : "; ") + reason + " (" + std::to_string(n) + ")";
+                first_reason = false;
+            }
+            text += "\n";
+        }
+        text += failures_text(mine, false, setting);
+        if (setting.extra || setting.strict)
+            text += failures_text(mine, true, setting);
+    }
+    const Counts total = count(all);
+    text += "\nin tutto: " + std::to_string(total.required_passed) + " casi richiesti superati su " +
+            std::to_string(total.required) + "; scelte di questo progetto " +
+            std::to_string(total.choices_passed) + " superate su " + std::to_string(total.choices) + "; " +
+            std::to_string(total.not_run) + " non eseguiti; " + std::to_string(total.skipped) + " saltati\n";
+    return text;
+}
+
+namespace {
+
+// Text for an XML attribute or element: only printable ASCII, line ends and
+// UTF-8 that the report itself wrote; the program's bytes reach it made
+// visible in ASCII.
+std::string xml_text(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            if (byte < 0x20 && c != '\n')
+                escaped += "?";
+            else
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::string junit(const std::vector<Case>& cases, const Setting& setting)
+{
+    Setting ascii = setting;
+    ascii.alphabet = Alphabet::ascii;
+    std::string suites;
+    int total_tests = 0;
+    int total_failures = 0;
+    int total_skipped = 0;
+    for (const std::string& program : setting.programs) {
+        for (const bool choices : {false, true}) {
+            if (choices && !setting.extra)
+                continue;
+            std::string body;
+            int tests = 0;
+            int failures = 0;
+            int skipped = 0;
+            const std::string classname = program + (choices ? ".extra" : ".required");
+            for (const Case& c : cases) {
+                if (c.program != program || (choices ? !has_choice(c) : !has_required(c)))
+                    continue;
+                ++tests;
+                body += "    <testcase classname=\"" + xml_text(classname) + "\" name=\"" + xml_text(c.test) +
+                        "\"";
+                if (c.not_run || c.ending == Ending::skipped) {
+                    ++skipped;
+                    const std::string why = c.not_run ? "programma mancante" : skip_words(c.skip_reason);
+                    body += ">\n      <skipped message=\"" + xml_text(why) + "\"/>\n    </testcase>\n";
+                } else if (choices ? fails_choice(c) : fails_required(c)) {
+                    ++failures;
+                    std::set<std::string> seen;
+                    std::string labels;
+                    for (const Check* check : failing_checks(c, choices))
+                        if (seen.insert(check->label).second)
+                            labels += (labels.empty() ? "" : ", ") + plain_message(check->label);
+                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) +
+                            "\" type=\"" + xml_text(labels) + "\">" + xml_text(verdict(c, choices, ascii)) +
+                            "</failure>\n    </testcase>\n";
+                } else {
+                    body += "/>\n";
+                }
+            }
+            if (tests == 0)
+                continue;
+            total_tests += tests;
+            total_failures += failures;
+            total_skipped += skipped;
+            suites += "  <testsuite name=\"" + xml_text(classname) + "\" tests=\"" + std::to_string(tests) +
+                      "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
+                      std::to_string(skipped) + "\">\n" + body + "  </testsuite>\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"verifica-programmi\" tests=\"" +
+           std::to_string(total_tests) + "\" failures=\"" + std::to_string(total_failures) + "\" skipped=\"" +
+           std::to_string(total_skipped) + "\">\n" + suites + "</testsuites>\n";
+}
+
+}  // namespace grader

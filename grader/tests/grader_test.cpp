@@ -1,0 +1,291 @@
+// verifica-programmi run from outside, as a learner runs it: against the
+// programs of this build, and against copies of them each broken in one
+// way, in a folder whose name holds a blank.
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "program_run.hpp"
+#include "table.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace harness;
+
+const std::string grader = GRADER;
+const std::vector<std::string> names = {"girandix.x",  "stringa.x",  "anagrafica.x",
+                                        "genvalori.x", "valmedio.x", "sillabix.x"};
+
+// One <testcase> of the JUnit file.
+struct Verdict {
+    std::string classname;
+    std::string name;
+    bool failed = false;
+    bool skipped = false;
+    std::string message;
+    std::string labels;
+};
+
+std::vector<Verdict> verdicts_in(const std::string& xml)
+{
+    std::vector<Verdict> verdicts;
+    const std::regex testcase(
+        R"re(<testcase classname="([^"]*)" name="([^"]*)"(/>|>\s*<(failure|skipped) message="([^"]*)"(?: type="([^"]*)")?))re");
+    for (std::sregex_iterator at(xml.begin(), xml.end(), testcase), end; at != end; ++at) {
+        const std::smatch& match = *at;
+        verdicts.push_back(
+            {match[1], match[2], match[4] == "failure", match[4] == "skipped", match[5], match[6]});
+    }
+    return verdicts;
+}
+
+struct Graded {
+    Outcome outcome;
+    std::string junit;
+    std::vector<Verdict> verdicts;
+};
+
+Graded grade(std::vector<std::string> args)
+{
+    const ScratchFolder output;
+    const fs::path junit = output.path / "verifica.xml";
+    args.insert(args.begin(), {"--extra", "--junit", junit.string()});
+    Graded graded;
+    graded.outcome = run(grader, harness::Run{.args = args, .timeout = 600s});
+    std::ifstream in(junit, std::ios::binary);
+    graded.junit.assign(std::istreambuf_iterator<char>(in), {});
+    graded.verdicts = verdicts_in(graded.junit);
+    return graded;
+}
+
+bool xmllint_installed()
+{
+    return fs::exists("/usr/bin/xmllint");
+}
+
+TEST(GraderOnThisBuild, PassesEveryCaseRequiredOrNot)
+{
+    const fs::path folder = fs::path(program("girandix.x")).parent_path();
+    const Graded graded = grade({folder.string()});
+    EXPECT_EQ(graded.outcome.exit_status, 0) << graded.outcome.out;
+    EXPECT_BYTES("", graded.outcome.err);
+    std::set<std::string> classes;
+    for (const Verdict& verdict : graded.verdicts) {
+        EXPECT_FALSE(verdict.failed) << verdict.classname << " " << verdict.name << ": " << verdict.message;
+        classes.insert(verdict.classname);
+    }
+    for (const std::string& name : names)
+        EXPECT_TRUE(classes.contains(name + ".required")) << name;
+    EXPECT_NE(graded.outcome.out.find("in tutto: "), std::string::npos);
+}
+
+TEST(GraderCommandLine, SaysWhenItCannotWork)
+{
+    const Outcome no_folder = run(grader, harness::Run{.args = {"/nessuna/cartella"}});
+    EXPECT_EQ(no_folder.exit_status, 2);
+    EXPECT_BYTES("verifica-programmi: la cartella /nessuna/cartella non c'è\n", no_folder.err);
+    const Outcome bad_option = run(grader, harness::Run{.args = {"--nessuna"}});
+    EXPECT_EQ(bad_option.exit_status, 2);
+    EXPECT_BYTES(
+        "verifica-programmi: opzione sconosciuta: --nessuna\n"
+        "Prova «verifica-programmi --help» per sapere di più.\n",
+        bad_option.err);
+    const Outcome bad_program = run(grader, harness::Run{.args = {".", "girandix.y"}});
+    EXPECT_EQ(bad_program.exit_status, 2);
+}
+
+// --- The broken copies ----------------------------------------------------
+
+// How a copy is broken: a fault of the native wrapper, by its name, or one of these.
+const std::string script_that_sleeps = "script-che-dorme";
+const std::string missing = "manca";
+
+struct BrokenRow {
+    std::string name;
+    std::string broken;     // the program broken
+    std::string fault;      // what is broken in it
+    std::string untouched;  // the other program graded, as it is
+    std::vector<std::string> options{};
+    int status = 1;
+    std::string failing;  // the class of the broken program's failures: "required", "extra" or "" for none
+    std::set<std::string> labels{};  // the checks that may fail in that class: one, or one kind
+    std::string kind{};              // how each failure is named
+    std::string says{};              // what the summary of each failure says, the diagnosis above all
+    bool some_required_pass = false;
+    std::string report_says{};  // what the report shows too
+};
+
+const std::vector<BrokenRow> broken_rows = {
+    {.name = "BlankBeforeLineEndDropped",
+     .broken = "anagrafica.x",
+     .fault = "senza-spazio-a-fine-riga",
+     .untouched = "sillabix.x",
+     .failing = "required",
+     .labels = {"standard output", "screen"},
+     .kind = "NON SUPERATO",
+     .says = "manca lo spazio prima della fine riga"},
+    {.name = "CarriageReturnBeforeEachLineEnd",
+     .broken = "stringa.x",
+     .fault = "cr-prima-di-lf",
+     .untouched = "girandix.x",
+     .failing = "required",
+     .labels = {"standard output", "screen"},
+     .kind = "NON SUPERATO",
+     .says = "ritorno a capo (CR) prima di ogni fine riga"},
+    {.name = "ExitZeroAfterAUsageLine",
+     .broken = "genvalori.x",
+     .fault = "uscita-0-dopo-uso",
+     .untouched = "valmedio.x",
+     .status = 0,
+     .failing = "extra",
+     .labels = {"exit status"},
+     .kind = "NON SUPERATO",
+     .says = "atteso 1, ricevuto 0"},
+    {.name = "OutputCopiedToStandardError",
+     .broken = "sillabix.x",
+     .fault = "uscita-anche-su-errore",
+     .untouched = "stringa.x",
+     .failing = "required",
+     .labels = {"standard error"},
+     .kind = "NON SUPERATO"},
+    {.name = "OutputHeldUntilTheEnd",
+     .broken = "girandix.x",
+     .fault = "uscita-trattenuta",
+     .untouched = "genvalori.x",
+     // Every dialogue on a terminal waits for its first prompt until its time is up.
+     .options = {"--time-scale", "0.25"},
+     .failing = "required",
+     // A hang-up on a terminal waits for its prompt too, until its time is up.
+     .labels = {"prompt", "end of the run"},
+     .kind = "",
+     .says = "PROMPT MANCANTE",
+     .some_required_pass = true},
+    {.name = "ASleepAfterTheEnd",
+     .broken = "sillabix.x",
+     .fault = script_that_sleeps,
+     .untouched = "anagrafica.x",
+     .options = {"--time-scale", "0.1"},
+     .failing = "required",
+     .kind = "TEMPO SCADUTO",
+     .says = "TEMPO SCADUTO"},
+    {.name = "AStrayFileLeftBehind",
+     .broken = "genvalori.x",
+     .fault = "file-in-piu",
+     .untouched = "sillabix.x",
+     .failing = "required",
+     .labels = {"files"},
+     .kind = "NON SUPERATO",
+     .some_required_pass = true},
+    {.name = "NanWithoutItsSign",
+     .broken = "valmedio.x",
+     .fault = "nan-senza-segno",
+     .untouched = "genvalori.x",
+     .failing = "required",
+     .labels = {"file copia.txt"},
+     .kind = "NON SUPERATO",
+     .some_required_pass = true,
+     .report_says = "nota: 0/0 in singola precisione è un NaN con il bit del segno"},
+    {.name = "AProgramMissing",
+     .broken = "stringa.x",
+     .fault = missing,
+     .untouched = "girandix.x",
+     .failing = ""},
+};
+
+class BrokenCopy : public ::testing::TestWithParam<BrokenRow> {};
+
+// The folder of the copies: the broken one, and the untouched one as it is built.
+fs::path folder_of_copies(const fs::path& under, const BrokenRow& row)
+{
+    const fs::path folder = under / "programmi di prova";
+    fs::create_directory(folder);
+    // Open to the unprivileged user of a root run, as a learner's folder is.
+    for (const fs::path& open : {under, folder})
+        fs::permissions(open,
+                        fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                            fs::perms::group_exec,
+                        fs::perm_options::add);
+    fs::copy_file(program(row.untouched), folder / row.untouched);
+    const fs::path broken = folder / row.broken;
+    if (row.fault == script_that_sleeps) {
+        std::ofstream(broken) << "#!/bin/sh\n'" << program(row.broken)
+                              << "' \"$@\"\nstatus=$?\nsleep 3600\nexit $status\n";
+        fs::permissions(broken, fs::perms::owner_exec, fs::perm_options::add);
+    } else if (row.fault != missing) {
+        fs::copy_file(BROKEN_COPY, broken);
+        std::ofstream(broken.string() + ".guasto") << row.fault << "\n" << program(row.broken) << "\n";
+    }
+    return folder;
+}
+
+TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
+{
+    const BrokenRow& row = GetParam();
+    const ScratchFolder scratch;
+    const fs::path folder = folder_of_copies(scratch.path, row);
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {folder.string(), row.broken, row.untouched});
+    const Graded graded = grade(args);
+    SCOPED_TRACE(graded.outcome.out);
+    EXPECT_EQ(graded.outcome.exit_status, row.status);
+    EXPECT_BYTES("", graded.outcome.err);
+    if (xmllint_installed()) {
+        const Outcome lint =
+            run("/usr/bin/xmllint", harness::Run{.args = {"--noout", "-"}, .input = graded.junit});
+        EXPECT_EQ(lint.exit_status, 0) << lint.err;
+    }
+    // For CI to check the file again.
+    fs::create_directories(JUNIT_DIR);
+    std::ofstream(fs::path(JUNIT_DIR) / (row.name + ".xml"), std::ios::binary) << graded.junit;
+
+    int broken_failures = 0;
+    int required_passed = 0;
+    bool said = false;
+    for (const Verdict& verdict : graded.verdicts) {
+        SCOPED_TRACE(verdict.classname + " " + verdict.name + ": " + verdict.message);
+        if (verdict.classname.starts_with(row.untouched + ".")) {
+            EXPECT_FALSE(verdict.failed);
+            continue;
+        }
+        ASSERT_TRUE(verdict.classname.starts_with(row.broken + "."));
+        EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
+        if (row.fault == missing) {
+            EXPECT_TRUE(verdict.skipped);
+            continue;
+        }
+        const bool required = verdict.classname.ends_with(".required");
+        required_passed += required && !verdict.failed && !verdict.skipped ? 1 : 0;
+        if (!verdict.failed)
+            continue;
+        // A copy broken in what is required may fail the choices too; one
+        // broken in a choice fails nothing required.
+        if (required && row.failing != "required")
+            ADD_FAILURE() << "a required case fails";
+        if (required != (row.failing == "required"))
+            continue;
+        ++broken_failures;
+        said = said || verdict.message.find(row.says) != std::string::npos;
+        for (std::size_t from = 0; !row.labels.empty() && from < verdict.labels.size();) {
+            const std::size_t end = std::min(verdict.labels.find(", ", from), verdict.labels.size());
+            EXPECT_TRUE(row.labels.contains(verdict.labels.substr(from, end - from))) << verdict.labels;
+            from = end + 2;
+        }
+        EXPECT_TRUE(verdict.message.starts_with(row.kind));
+    }
+    EXPECT_TRUE(row.failing.empty() || said) << "no failure says " << row.says;
+    if (!row.failing.empty()) {
+        EXPECT_GT(broken_failures, 0);
+    }
+    if (row.some_required_pass) {
+        EXPECT_GT(required_passed, 0);
+    }
+    EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
+    if (row.fault == missing) {
+        EXPECT_NE(graded.outcome.out.find("\n" + row.broken + ": manca"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopy, ::testing::ValuesIn(broken_rows), row_name);
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The sample report of README.md's "Check your own programs" is what the
+// grader writes: the folder its marker describes is made, the command is
+// run in the folder above it, and its standard output must be the block.
+//
+//   <!-- grader-session folder="esercizi" file:sillabix.x="#!/bin/sh\n..." -->
+//   ```
+//   $ verifica-programmi esercizi sillabix.x stringa.x
+//   ...the report...
+//   $
+//   ```
+//
+// Each file: is made executable in the folder; a program without one is
+// missing. Paths of the machine the test runs on show as /home/studente.
+#include <fstream>
+#include <sstream>
+
+#include "program_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace harness;
+
+struct Sample {
+    std::string folder;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    std::string report;
+};
+
+std::string unescaped(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        bytes += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return bytes;
+}
+
+Sample sample_in_readme()
+{
+    std::ifstream readme(SOURCE_DIR "/README.md");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(readme, line);)
+        lines.push_back(line);
+    const std::string opening = "<!-- grader-session ";
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (!lines[i].starts_with(opening) || !lines[i].ends_with(" -->"))
+            continue;
+        Sample sample;
+        const std::string attributes = lines[i].substr(opening.size());
+        for (std::size_t at = 0; (at = attributes.find("=\"", at)) != std::string::npos;) {
+            const std::size_t start = attributes.rfind(' ', at) + 1;
+            const std::string name = attributes.substr(start, at - start);
+            std::size_t end = at + 2;
+            while (end < attributes.size() && attributes[end] != '"')
+                end += attributes[end] == '\\' ? 2 : 1;
+            const std::string value = unescaped(attributes.substr(at + 2, end - at - 2));
+            if (name == "folder")
+                sample.folder = value;
+            else if (name.starts_with("file:"))
+                sample.files[name.substr(5)] = value;
+            at = end;
+        }
+        if (lines[i + 1] != "```" || !lines[i + 2].starts_with("$ verifica-programmi "))
+            throw std::runtime_error("README line " + std::to_string(i + 1) + ": malformed grader session");
+        std::istringstream words(lines[i + 2].substr(std::string("$ verifica-programmi ").size()));
+        for (std::string word; words >> word;)
+            sample.args.push_back(word);
+        std::size_t at = i + 3;
+        for (; at < lines.size() && lines[at] != "$"; ++at)
+            sample.report += lines[at] + "\n";
+        if (at == lines.size())
+            throw std::runtime_error("README line " + std::to_string(i + 1) +
+                                     ": grader session without final $");
+        return sample;
+    }
+    throw std::runtime_error("README.md has no grader session");
+}
+
+std::string replaced_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
+{
+    const Sample sample = sample_in_readme();
+    const ScratchFolder scratch;
+    const fs::path folder = scratch.path / sample.folder;
+    fs::create_directory(folder);
+    for (const auto& [name, bytes] : sample.files) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    // The folder holding the programs is open to the unprivileged user of a root run.
+    fs::permissions(scratch.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const Outcome result = run(GRADER, harness::Run{.args = sample.args,
+                                                    .folder = scratch.path,
+                                                    .environment = {"LC_ALL=C.UTF-8"},
+                                                    .timeout = 600s});
+    EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
+    EXPECT_BYTES("", result.err);
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+}  // namespace
