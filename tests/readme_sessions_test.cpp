@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "program_run.hpp"
+#include "readme_markers.hpp"
 
 namespace {
 
@@ -29,20 +30,6 @@ struct Session {
     std::map<std::string, std::string> files;
     std::string screen;
 };
-
-std::string unescape(const std::string& text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            bytes += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        bytes += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
-    }
-    return bytes;
-}
 
 std::vector<std::string> split(const std::string& text, char separator)
 {
@@ -79,7 +66,7 @@ std::vector<Session> sessions_in_readme()
             std::size_t end = at + 2;
             while (end < attributes.size() && attributes[end] != '"')
                 end += attributes[end] == '\\' ? 2 : 1;
-            const std::string value = unescape(attributes.substr(at + 2, end - at - 2));
+            const std::string value = unescaped_attribute(attributes.substr(at + 2, end - at - 2));
             if (name == "answers")
                 session.answers = split(value, '|');
             else if (name.starts_with("file:"))

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "program_run.hpp"
+#include "readme_markers.hpp"
 
 namespace {
 
@@ -27,20 +28,6 @@ struct Sample {
     std::vector<std::string> args;
     std::string report;
 };
-
-std::string unescaped(const std::string& text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            bytes += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        bytes += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-    }
-    return bytes;
-}
 
 Sample sample_in_readme()
 {
@@ -60,7 +47,7 @@ Sample sample_in_readme()
             std::size_t end = at + 2;
             while (end < attributes.size() && attributes[end] != '"')
                 end += attributes[end] == '\\' ? 2 : 1;
-            const std::string value = unescaped(attributes.substr(at + 2, end - at - 2));
+            const std::string value = unescaped_attribute(attributes.substr(at + 2, end - at - 2));
             if (name == "folder")
                 sample.folder = value;
             else if (name.starts_with("file:"))
