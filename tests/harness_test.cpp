@@ -37,8 +37,11 @@ TEST_P(DialogueRunner, ReportsAPromptKeptBackWhileTheProgramWaits)
                       .channel = GetParam(),
                       .timeout = 2s};
     const DialogueOutcome result = converse(helper, dialogue);
+    // Seen waiting for its answer with the prompt missing: no need to wait
+    // out the time limit.
     EXPECT_EQ(result.stalled_step, 0);
-    EXPECT_TRUE(result.timed_out);
+    EXPECT_EQ(result.stopped, grading::Stopped::waiting_for_input);
+    EXPECT_FALSE(result.timed_out);
 }
 
 TEST_P(DialogueRunner, EndsTheInputAfterTheLastAnswer)

@@ -2,7 +2,6 @@
 // programs of this build, and against copies of them each broken in one
 // way, in a folder whose name holds a blank.
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "program_run.hpp"
@@ -27,15 +26,40 @@ struct Verdict {
     std::string labels;
 };
 
+// The value of attribute `name` in the tag that starts at `tag`, or "".
+std::string attribute(std::string_view tag, std::string_view name)
+{
+    const std::string lead = " " + std::string(name) + "=\"";
+    const std::size_t at = tag.substr(0, tag.find('>')).find(lead);
+    if (at == std::string_view::npos)
+        return "";
+    const std::size_t from = at + lead.size();
+    return std::string(tag.substr(from, tag.find('"', from) - from));
+}
+
 std::vector<Verdict> verdicts_in(const std::string& xml)
 {
     std::vector<Verdict> verdicts;
-    const std::regex testcase(
-        R"re(<testcase classname="([^"]*)" name="([^"]*)"(/>|>\s*<(failure|skipped) message="([^"]*)"(?: type="([^"]*)")?))re");
-    for (std::sregex_iterator at(xml.begin(), xml.end(), testcase), end; at != end; ++at) {
-        const std::smatch& match = *at;
-        verdicts.push_back(
-            {match[1], match[2], match[4] == "failure", match[4] == "skipped", match[5], match[6]});
+    const std::string_view text = xml;
+    for (std::size_t at = text.find("<testcase "); at != std::string_view::npos;
+         at = text.find("<testcase ", at + 1)) {
+        const std::string_view tag = text.substr(at);
+        Verdict verdict;
+        verdict.classname = attribute(tag, "classname");
+        verdict.name = attribute(tag, "name");
+        const std::size_t close = tag.find('>');
+        if (close != std::string_view::npos && tag[close - 1] != '/') {
+            // The element's first child, past any white space.
+            const std::size_t child = tag.find_first_not_of(" \t\r\n", close + 1);
+            const std::string_view inner = tag.substr(child == std::string_view::npos ? tag.size() : child);
+            verdict.failed = inner.starts_with("<failure ");
+            verdict.skipped = inner.starts_with("<skipped ");
+            if (verdict.failed || verdict.skipped) {
+                verdict.message = attribute(inner, "message");
+                verdict.labels = attribute(inner, "type");
+            }
+        }
+        verdicts.push_back(verdict);
     }
     return verdicts;
 }

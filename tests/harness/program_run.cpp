@@ -960,7 +960,31 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     for (std::size_t i = 0; i < how.steps.size() && result.stalled_step < 0; ++i) {
         const Step& next = how.steps[i];
         std::size_t found = std::string::npos;
+        std::size_t seen_bytes = x.out.size();
+        auto quiet_since = Clock::now();
         while ((found = x.out.find(next.prompt, matched_up_to)) == std::string::npos) {
+            // A program that waits for its answer has written its prompt
+            // before the wait, so what it wrote is all here once it reads:
+            // one that reads with the prompt still missing has stalled the
+            // dialogue, and waiting out the time limit would show no more.
+            if (x.out.size() != seen_bytes) {
+                seen_bytes = x.out.size();
+                quiet_since = Clock::now();
+            } else if (Clock::now() - quiet_since > 250ms) {
+                quiet_since = Clock::now();
+                if (what_it_was_doing(x.pid) == grading::Stopped::waiting_for_input) {
+                    while (x.output >= 0 && step(x, std::min(deadline, Clock::now() + 20ms)) &&
+                           x.out.size() != seen_bytes)
+                        seen_bytes = x.out.size();
+                    if (x.out.find(next.prompt, matched_up_to) == std::string::npos) {
+                        result.stalled_step = static_cast<int>(i);
+                        result.awaited = next.prompt;
+                        result.stopped = grading::Stopped::waiting_for_input;
+                        break;
+                    }
+                    continue;
+                }
+            }
             if (!still_open(x) || x.output < 0 || !step(x, deadline)) {
                 result.stalled_step = static_cast<int>(i);
                 result.awaited = next.prompt;
