@@ -114,3 +114,18 @@ check_only_files_in() {
     cmp -s "$scratch/expected-files" "$scratch/actual-files" \
         || { diff "$scratch/expected-files" "$scratch/actual-files"; fail "files installed that should not be, or missing (diff above)"; }
 }
+
+# check_lintian <deb>: lintian, where installed, reports no error, no
+# warning and no tag at all. It warns on standard error when run as root,
+# as CI does, so only its standard output counts.
+check_lintian() {
+    if ! command -v lintian >/dev/null; then
+        echo "note: lintian is not installed (Debian package lintian), its check skipped"
+        return
+    fi
+    lintian --fail-on error,warning "$1" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
+    local status=$?
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/lintian.out" ] \
+        || { cat "$scratch/lintian.out" "$scratch/lintian.err"; fail "lintian: status $status, or tags (above)"; }
+    echo "lintian: nothing to report"
+}

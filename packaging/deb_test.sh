@@ -84,16 +84,7 @@ awk 'on { print } previous == "" && $0 == "License: Expat" { on = 1 } { previous
 sed -n '/^Permission /,$p' "$license" | cmp - "$scratch/license" \
     || fail "$copyright: the licence text differs from $license"
 
-if command -v lintian >/dev/null; then
-    # lintian warns on standard error when run as root, as CI does.
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
-    status=$?
-    [ "$status" -eq 0 ] && [ ! -s "$scratch/lintian.out" ] \
-        || { cat "$scratch/lintian.out" "$scratch/lintian.err"; fail "lintian: status $status, or tags (above)"; }
-    echo "lintian: nothing to report"
-else
-    echo "note: lintian is not installed (Debian package lintian), its check skipped"
-fi
+check_lintian "$deb"
 
 # Each program once: its output must be exactly the expected bytes, its
 # status the expected one, standard error empty, and no file left behind.

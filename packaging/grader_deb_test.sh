@@ -44,15 +44,7 @@ check_gzip_9n "$root/usr/share/man/man1/verifica-programmi.1.gz"
 gzip -dc "$root/usr/share/man/man1/verifica-programmi.1.gz" | cmp "$page" - || fail "the packaged page is not $page"
 check_gzip_9n "$root/usr/share/doc/$package/changelog.gz"
 
-if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
-    status=$?
-    [ "$status" -eq 0 ] && [ ! -s "$scratch/lintian.out" ] \
-        || { cat "$scratch/lintian.out" "$scratch/lintian.err"; fail "lintian: status $status, or tags (above)"; }
-    echo "lintian: nothing to report"
-else
-    echo "note: lintian is not installed (Debian package lintian), its check skipped"
-fi
+check_lintian "$deb"
 
 # The packaged grader, on the packaged programs.
 dpkg-deb -x "$programs_deb" "$root" || fail "dpkg-deb -x $programs_deb"
