@@ -189,7 +189,9 @@ const std::vector<BrokenRow> broken_rows = {
      .broken = "sillabix.x",
      .fault = script_that_sleeps,
      .untouched = "anagrafica.x",
-     .options = {"--time-scale", "0.1"},
+     // Short enough not to wait long on the sleep, long enough for the
+     // untouched program's runs under valgrind on a busy machine of 2 cores.
+     .options = {"--time-scale", "0.3"},
      .failing = "required",
      .kind = "TEMPO SCADUTO",
      .says = "TEMPO SCADUTO"},
