@@ -115,14 +115,22 @@ function(add_compressed_file input output)
     set(compressed_files ${compressed_files} ${output} PARENT_SCOPE)
 endfunction()
 
+# add_compressed_pages(<pages> <folder> <variable>): each page compressed
+# into the folder, the paths of the copies in the variable.
+function(add_compressed_pages pages folder variable)
+    set(copies)
+    foreach(page IN LISTS pages)
+        get_filename_component(page_name ${page} NAME)
+        add_compressed_file(${page} ${folder}/${page_name}.gz)
+        list(APPEND copies ${folder}/${page_name}.gz)
+    endforeach()
+    set(compressed_files ${compressed_files} PARENT_SCOPE)
+    set(${variable} ${copies} PARENT_SCOPE)
+endfunction()
+
 add_compressed_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${debian_files_dir}/changelog.gz)
 get_property(manual_pages GLOBAL PROPERTY SUITE_MANUAL_PAGES)
-set(compressed_pages)
-foreach(page IN LISTS manual_pages)
-    get_filename_component(page_name ${page} NAME)
-    add_compressed_file(${page} ${debian_files_dir}/${page_name}.gz)
-    list(APPEND compressed_pages ${debian_files_dir}/${page_name}.gz)
-endforeach()
+add_compressed_pages("${manual_pages}" ${debian_files_dir} compressed_pages)
 add_custom_target(debian_files ALL DEPENDS ${compressed_files})
 
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

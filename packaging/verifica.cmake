@@ -11,12 +11,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${grader_files_dir}/copyri
 get_property(grader_pages GLOBAL PROPERTY GRADER_MANUAL_PAGES)
 set(compressed_files)
 add_compressed_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${grader_files_dir}/changelog.gz)
-set(compressed_grader_pages)
-foreach(page IN LISTS grader_pages)
-    get_filename_component(page_name ${page} NAME)
-    add_compressed_file(${page} ${grader_files_dir}/${page_name}.gz)
-    list(APPEND compressed_grader_pages ${grader_files_dir}/${page_name}.gz)
-endforeach()
+add_compressed_pages("${grader_pages}" ${grader_files_dir} compressed_grader_pages)
 add_custom_target(grader_debian_files ALL DEPENDS ${compressed_files})
 install(FILES ${compressed_grader_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT grader_debian_files EXCLUDE_FROM_ALL)
