@@ -24,12 +24,16 @@ inline std::uint64_t per_eccesso(std::uint64_t tagliati, int primo_tenuto, std::
     return (tagliati + quasi_meta + (tenuti & 1)) >> primo_tenuto;
 }
 
+// The largest range whose values the roundings never move: see
+// valore_casuale.
+inline constexpr std::uint64_t ampiezza_senza_arrotondamenti = std::uint64_t{1} << 21;
+
 // floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:
 // the quotient rounded to 64 bits, the product with the range rounded to 64
 // bits and then to a double's 53, then floor. Integers only, so the value is
 // the same on every platform, whatever its long double. The quotient lies
 // in [0, 1], so the result lies between 0 and range and always fits an int.
-inline int valore_casuale(int estratto, int range)
+inline int valore_arrotondato(int estratto, int range)
 {
     if (estratto == 0)
         return 0;
@@ -86,4 +90,24 @@ inline int valore_casuale(int estratto, int range)
     if (range >= 0)
         return static_cast<int>(significando >> spostamento);
     return -static_cast<int>((significando - 1) >> spostamento) - 1;
+}
+
+// The same value. M is prime, so for |R| < M the exact product v = r * R / M
+// is a whole number only for r = 0, r = M or R = 0, which the division gives
+// exactly. Any other v lies at least 1/M, more than 2^-31, from every
+// integer, while the three roundings move it by less than 2^-52 of itself,
+// and |v| < |R|. So for |R| up to 2^21 the rounded product stays between
+// the same two integers as v, and its floor is floor(r * R / M), which
+// integer division gives. Larger ranges take the roundings one by one.
+inline int valore_casuale(int estratto, int range)
+{
+    const std::uint64_t ampiezza =
+        range < 0 ? 0 - static_cast<std::uint64_t>(range) : static_cast<std::uint64_t>(range);
+    if (ampiezza > ampiezza_senza_arrotondamenti)
+        return valore_arrotondato(estratto, range);
+    const std::uint64_t prodotto = static_cast<std::uint64_t>(estratto) * ampiezza;
+    if (range >= 0)
+        return static_cast<int>(prodotto / massimo_estratto);
+    // floor(-x) = -ceil(x)
+    return -static_cast<int>((prodotto + massimo_estratto - 1) / massimo_estratto);
 }

@@ -127,6 +127,35 @@ INSTANTIATE_TEST_SUITE_P(NextToAMultipleOfTheDivisor, OrderOfOperations,
                                                    {680780745, -23644082, -7495488},
                                                    {1287056232, 1438828040, 862336063}})));
 
+// floor(r * R / M), exact: what the value is for every range up to 2^21 in
+// size, where the roundings never carry the product past an integer.
+int floored_exact_quotient(int draw, int range)
+{
+    const std::int64_t product = std::int64_t{draw} * range;
+    const std::int64_t quotient = product / exact::largest_draw;
+    return static_cast<int>(product % exact::largest_draw < 0 ? quotient - 1 : quotient);
+}
+
+class PastTheExactQuotient : public ::testing::TestWithParam<Case> {};
+
+// Ranges just above 2^22, the first that a search upward from 2^21 found
+// where r * R / M lies so close below an integer, 1 / M, that the
+// roundings carry it there: from this size on the exact quotient alone
+// would be wrong.
+TEST_P(PastTheExactQuotient, RoundedOntoTheInteger)
+{
+    const Case& c = GetParam();
+    EXPECT_EQ(valore_casuale(c.draw, c.range), c.expected);
+    EXPECT_EQ(exact::girandix_value(c.draw, c.range), c.expected);
+    EXPECT_EQ(floored_exact_quotient(c.draw, c.range), c.expected - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(JustAboveTwoToThe22, PastTheExactQuotient,
+                         ::testing::ValuesIn(held({{2146939186, 4196669, 4195605},
+                                                   {2146370365, 4199360, 4197183},
+                                                   {2147470853, -4196271, -4196246},
+                                                   {2147064004, -4196273, -4195453}})));
+
 TEST(ValueRange, StaysBetweenZeroAndTheRange)
 {
     const int ranges[] = {1, 7, -7, 1000, -1000, 2147483647, -2147483648};
@@ -229,7 +258,10 @@ int draw_next_to_a_multiple(int range, int k)
 // of the operations give different values.
 TEST(AgainstTheModel, ProductsNextToAMultipleOfTheDivisor)
 {
-    std::vector<int> ranges = {1873280352, 2147483647, -2147483648, 1000, -1000, 3, -3, 1 << 30, -(1 << 30)};
+    // The bound of the exact quotient, 2^21, and either side of it, come first.
+    std::vector<int> ranges = {1 << 21,    -(1 << 21), (1 << 21) + 1, -(1 << 21) - 1, (1 << 21) - 1,
+                               1873280352, 2147483647, -2147483648,   1000,           -1000,
+                               3,          -3,         1 << 30,       -(1 << 30)};
     std::mt19937 random(20261224);
     while (ranges.size() < 6000) {
         const int range = static_cast<int>(random()) >> (random() % 24);
