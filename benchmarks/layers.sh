@@ -2,12 +2,12 @@
 # Builds girandix.x and valmedio.x once for each layer named, with
 # benchmarks/layers/<layer>.patch applied to a copy of the working tree's
 # tracked files, in build/layers/<layer>/, the release preset's build type.
-# A patch either puts a layer that stays in its plain form (random_r,
-# shortcuts) or changes the buffer sizes, or, named with-..., puts back a
-# layer that was measured and taken out. pairs.py then times such a build
-# against the suite's own (--second build/layers/<layer>).
+# A patch either puts a layer that stays in its plain form (generator,
+# short-path, shortcuts) or changes the buffer sizes, or, named with-...,
+# puts back a layer that was measured and taken out. pairs.py then times
+# such a build against the suite's own (--second build/layers/<layer>).
 #
-#     benchmarks/layers.sh random_r shortcuts ...    (all of them when none is named)
+#     benchmarks/layers.sh generator shortcuts ...    (all of them when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
