@@ -1,11 +1,12 @@
 // The draws of a random fill of order n and nothing else, with the
-// program's own arithmetic: the floor under the time of a whole random pass
-// of girandix.x. Prints a sum of the values so that the work can't be left
-// out.
+// program's own generator and arithmetic: the floor under the time of a
+// whole random pass of girandix.x. Prints a sum of the values so that the
+// work can't be left out.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "../matrix_transposition/estrazioni.hpp"
 #include "../matrix_transposition/valore_casuale.hpp"
 
 int main(int argc, char* argv[])
@@ -20,7 +21,7 @@ int main(int argc, char* argv[])
                                           std::vector<int>(static_cast<std::size_t>(rango)));
     for (auto& riga : matrice)
         for (int& elemento : riga)
-            elemento = valore_casuale(std::rand(), range);
+            elemento = valore_casuale(estrai(), range);
     long long somma = 0;
     for (const auto& riga : matrice)
         for (const int elemento : riga)

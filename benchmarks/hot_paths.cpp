@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../matrix_transposition/estrazioni.hpp"
 #include "../matrix_transposition/valore_casuale.hpp"
 #include "text_io.hpp"
 
@@ -93,9 +94,9 @@ void stampa_text_io(benchmark::State& state)
     per_elemento(state, 1LL * rango * rango);
 }
 
-// The draws of a random fill: the platform's rand and the program's own
-// arithmetic. Both ways are the same code: it is the floor under the time
-// of a random pass.
+// The draws of a random fill: the program's own generator and arithmetic.
+// Both ways are the same code: it is the floor under the time of a random
+// pass.
 
 void estrazioni(benchmark::State& state)
 {
@@ -104,7 +105,7 @@ void estrazioni(benchmark::State& state)
     for (auto _ : state) {
         for (auto& riga : matrice)
             for (int& elemento : riga)
-                elemento = valore_casuale(std::rand(), range);
+                elemento = valore_casuale(estrai(), range);
         benchmark::DoNotOptimize(matrice.front().data());
     }
     per_elemento(state, 1LL * rango * rango);
