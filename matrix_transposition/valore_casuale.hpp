@@ -24,8 +24,8 @@ inline std::uint64_t per_eccesso(std::uint64_t tagliati, int primo_tenuto, std::
     return (tagliati + quasi_meta + (tenuti & 1)) >> primo_tenuto;
 }
 
-// The largest range whose values the roundings never move: see
-// valore_casuale.
+// The largest range, in size, that takes the exact quotient: up to it the
+// roundings can't move the floor (see valore_casuale).
 inline constexpr std::uint64_t ampiezza_senza_arrotondamenti = std::uint64_t{1} << 21;
 
 // floor(r / 2147483647 * range) as a 64-bit-significand machine forms it:

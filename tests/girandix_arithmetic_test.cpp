@@ -140,8 +140,8 @@ class PastTheExactQuotient : public ::testing::TestWithParam<Case> {};
 
 // Ranges just above 2^22, the first that a search upward from 2^21 found
 // where r * R / M lies so close below an integer, 1 / M, that the
-// roundings carry it there: from this size on the exact quotient alone
-// would be wrong.
+// roundings carry it there: at these sizes the exact quotient alone would
+// be wrong.
 TEST_P(PastTheExactQuotient, RoundedOntoTheInteger)
 {
     const Case& c = GetParam();
