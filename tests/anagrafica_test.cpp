@@ -75,6 +75,8 @@ std::string typed(const std::vector<Record>& records)
 const std::vector<Record> high_bytes = high_byte_records();
 
 const Files vecchio = {{"elenco.txt", "vecchio elenco\n"}};
+// With no record complete, a list of none may take the old one's place.
+const Files no_records = {{"elenco.txt", record_list({})}};
 const std::vector<Record> luca = {{"Luca", "Neri", 41}};
 
 const std::vector<Case> cases = {
@@ -142,12 +144,16 @@ const std::vector<Case> cases = {
      .how = {.args = {"elenco.txt"}, .input = "Luca\nDe Santis\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Luca", "De", 0}})}},
-     .choice = "anagrafica.age-not-a-number"_choice},
+     .choice = "anagrafica.age-not-a-number"_choice,
+     .pins = {.out = false, .status = false},
+     .open = {.in_files = {{"elenco.txt", "0"}}}},
     {.name = "AgeThatIsNotANumberIsZero",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}},
-     .choice = "anagrafica.age-not-a-number"_choice},
+     .choice = "anagrafica.age-not-a-number"_choice,
+     .pins = {.out = false, .status = false},
+     .open = {.in_files = {{"elenco.txt", "0"}}}},
     {.name = "ZeroNegativeAndSignedAges",
      .how = {.args = {"elenco.txt"}, .input = "Ugo\nPoli\n0\ns\nEva\nRe\n-5\ns\nIda\nPo\n+7\nn\n"},
      .out = record_prompts + question + record_prompts + question + record_prompts + question +
@@ -161,7 +167,9 @@ const std::vector<Case> cases = {
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n\xff\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 0}})}},
-     .choice = "anagrafica.age-not-a-number"_choice},
+     .choice = "anagrafica.age-not-a-number"_choice,
+     .pins = {.out = false, .status = false},
+     .open = {.in_files = {{"elenco.txt", "0"}}}},
     {.name = "Byte255RightAfterTheAgeDigits",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\xff\nn\n"},
      .out = record_prompts + question + conferma("elenco.txt"),
@@ -177,17 +185,20 @@ const std::vector<Case> cases = {
      .how = {.args = {"elenco.txt"}, .input = "ABCDEFGHIJKLMNOPQRSTUVWXYZ Neri\n41\nn\n"},
      .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"ABCDEFGHIJKLMNOPQRST", "Neri", 41}})}},
-     .choice = "anagrafica.long-words"_choice},
+     .choice = "anagrafica.long-words"_choice,
+     .pins = {.status = false}},
     {.name = "LongSurnameDropsTheExcess",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz0123456789\n41\nn\n"},
      .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{"Luca", "abcdefghijklmnopqrst", 41}})}},
-     .choice = "anagrafica.long-words"_choice},
+     .choice = "anagrafica.long-words"_choice,
+     .pins = {.status = false}},
     {.name = "LongMultibyteNameCutAtTwentyBytes",
      .how = {.args = {"elenco.txt"}, .input = undici_e + "\nNeri\n5\nn\n"},
      .out = name_prompt + troppo_lungo + surname_prompt + age_prompt + question + conferma("elenco.txt"),
      .files = Files{{"elenco.txt", record_list({{dieci_e, "Neri", 5}})}},
-     .choice = "anagrafica.long-words"_choice},
+     .choice = "anagrafica.long-words"_choice,
+     .pins = {.status = false}},
     // Wrong argument counts: nothing asked, nothing read, no file touched;
     // the input stays open, so a program that read it would wait until killed.
     {.name = "NoArgument",
@@ -214,56 +225,65 @@ const std::vector<Case> cases = {
      .out = name_prompt + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     {.name = "EndAfterTheName",
      .how = {.args = {"elenco.txt"}, .input = "Luca\n", .files = vecchio},
      .out = name_prompt + surname_prompt + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     {.name = "EndInsideTheSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNe", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     {.name = "EndAfterTheSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     {.name = "EndAfterTheAgeSign",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n-", .files = vecchio},
      .out = record_prompts + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     {.name = "EndAfterALongSurname",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nabcdefghijklmnopqrstuvwxyz", .files = vecchio},
      .out = name_prompt + surname_prompt + troppo_lungo + age_prompt + no_record,
      .status = 1,
      .files = vecchio,
-     .choice = "anagrafica.nothing-to-save"_choice},
+     .choice = "anagrafica.nothing-to-save"_choice,
+     .open = {.files_also_allowed = {no_records}}},
     // End of input after complete records: those are written.
     {.name = "EndInTheQuestion",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\n", .files = vecchio},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
      .files = Files{{"elenco.txt", record_list(luca)}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {vecchio}}},
     {.name = "EndInTheQuestionAfterOtherAnswers",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\nok S N\n"},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
      .files = Files{{"elenco.txt", record_list(luca)}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {Files{}}}},
     {.name = "EndRightAfterTheAgeDigits",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41"},
      .out = record_prompts + question + fine_input("elenco.txt"),
      .status = 1,
      .files = Files{{"elenco.txt", record_list(luca)}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {Files{}}}},
     {.name = "EndAfterAnAgeThatIsNotANumber",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\nboh"},
      .out = record_prompts + question + fine_input("elenco.txt"),
@@ -275,13 +295,15 @@ const std::vector<Case> cases = {
      .out = record_prompts + question + name_prompt + fine_input("elenco.txt"),
      .status = 1,
      .files = Files{{"elenco.txt", record_list(luca)}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {Files{}}}},
     {.name = "EndBeforeTheSecondAge",
      .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nAnna\nBianchi\n"},
      .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
      .status = 1,
      .files = Files{{"elenco.txt", record_list(luca)}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {Files{}}}},
     // A list file that can't be had or written.
     {.name = "MissingDirectory",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
@@ -289,21 +311,24 @@ const std::vector<Case> cases = {
             "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{},
-     .choice = "anagrafica.cannot-create"_choice},
+     .choice = "anagrafica.cannot-create"_choice,
+     .pins = {.files = false}},
     {.name = "MissingDirectoryAtTheEndOfInput",
      .how = {.args = {"manca/elenco.txt"}, .input = "Luca\nNeri\n41\n"},
      .out = record_prompts + question +
             "Errore: impossibile creare il file manca/elenco.txt, ecco l'elenco:\n" + record_list(luca),
      .status = 1,
      .files = Files{},
-     .choice = "anagrafica.cannot-create"_choice},
+     .choice = "anagrafica.cannot-create"_choice,
+     .pins = {.files = false}},
     {.name = "DirectoryInsteadOfAFile",
      .how = {.args = {"sub"}, .input = "Luca\nNeri\n41\nn\n", .files = {{"sub/altro.txt", "x"}}},
      .out = record_prompts + question + "Errore: impossibile creare il file sub, ecco l'elenco:\n" +
             record_list(luca),
      .status = 1,
      .files = Files{{"sub/altro.txt", "x"}},
-     .choice = "anagrafica.cannot-create"_choice},
+     .choice = "anagrafica.cannot-create"_choice,
+     .pins = {.files = false}},
     // Root may write any folder, so this run is a user's of no privilege.
     {.name = "ReadOnlyFolder",
      .how = {.args = {"chiusa/elenco.txt"}, .input = "Luca\nNeri\n41\nn\n"},
@@ -311,22 +336,45 @@ const std::vector<Case> cases = {
      .status = 1,
      .files = Files{},
      .read_only_folder = true,
-     .choice = "anagrafica.cannot-create"_choice},
+     .choice = "anagrafica.cannot-create"_choice,
+     .pins = {.files = false}},
     {.name = "FullDisk",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\nn\n"},
-     .out = record_prompts + question +
-            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
+     .out = record_prompts + question + list_not_written("/dev/full") + record_list(luca),
      .status = 1,
      .files = Files{},
-     .choice = "anagrafica.write-fails"_choice},
+     .choice = "anagrafica.write-fails"_choice,
+     .pins = {.files = false},
+     .open = {.out = list_not_written("/dev/full") + record_list(luca)}},
     {.name = "FullDiskAtTheEndOfInput",
      .how = {.args = {"/dev/full"}, .input = "Luca\nNeri\n41\n"},
-     .out = record_prompts + question +
-            "Errore: scrittura del file /dev/full non riuscita, ecco l'elenco:\n" + record_list(luca),
+     .out = record_prompts + question + list_not_written("/dev/full") + record_list(luca),
      .status = 1,
      .files = Files{},
-     .choice = "anagrafica.write-fails"_choice},
+     .choice = "anagrafica.write-fails"_choice,
+     .pins = {.files = false},
+     .open = {.out = list_not_written("/dev/full") + record_list(luca)}},
 };
+
+// However a word longer than its field is dealt with, no field of the list
+// holds more than its 20 characters.
+void expect_fields_that_fit(const std::map<std::string, std::string>& files, const Seen& seen)
+{
+    const auto list = files.find("elenco.txt");
+    if (list == files.end())
+        return;
+    std::string too_long;
+    for (std::size_t at = 0; at < list->second.size() && too_long.empty();) {
+        const std::size_t end = std::min(list->second.find('\n', at), list->second.size());
+        const std::string line = list->second.substr(at, end - at);
+        for (const std::string label : {"nome = ", "cognome = "})
+            if (line.starts_with(label) && line.size() - label.size() > 20)
+                too_long = line;
+        at = end + 1;
+    }
+    expect_that("file elenco.txt", too_long.empty(), "nessun nome o cognome oltre 20 byte",
+                too_long.empty() ? "nessuno" : escaped(too_long), seen);
+}
 
 // Every row runs anagrafica.x, and none may take long.
 class Anagrafica : public Table {
@@ -338,7 +386,10 @@ TEST_P(Anagrafica, WritesTheConsoleAndTheListFile)
 {
     Case row = this->row();
     row.how.timeout = 10s;
-    expect_as_the_row_says(row, run(row));
+    const Outcome result = run(row);
+    expect_as_the_row_says(row, result);
+    if (row.choice == "anagrafica.long-words")
+        expect_fields_that_fit(result.files, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Anagrafica, ::testing::ValuesIn(cases), row_name);
@@ -352,31 +403,36 @@ INSTANTIATE_TEST_SUITE_P(
                            .out = name_prompt + no_record,
                            .status = 1,
                            .files = Files{},
-                           .choice = "anagrafica.nothing-to-save"_choice},
+                           .choice = "anagrafica.nothing-to-save"_choice,
+                           .open = {.files_also_allowed = {no_records}}},
                       Case{.name = "anagrafica_in_the_name",
                            .how = {.args = {"elenco.txt"}, .input = "Lu"},
                            .out = name_prompt + surname_prompt + no_record,
                            .status = 1,
                            .files = Files{},
-                           .choice = "anagrafica.nothing-to-save"_choice},
+                           .choice = "anagrafica.nothing-to-save"_choice,
+                           .open = {.files_also_allowed = {no_records}}},
                       Case{.name = "anagrafica_in_the_age",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri -"},
                            .out = record_prompts + no_record,
                            .status = 1,
                            .files = Files{},
-                           .choice = "anagrafica.nothing-to-save"_choice},
+                           .choice = "anagrafica.nothing-to-save"_choice,
+                           .open = {.files_also_allowed = {no_records}}},
                       Case{.name = "anagrafica_in_the_answer",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 xyz"},
                            .out = record_prompts + question + fine_input("elenco.txt"),
                            .status = 1,
                            .files = Files{{"elenco.txt", record_list(luca)}},
-                           .choice = "anagrafica.input-ends"_choice},
+                           .choice = "anagrafica.input-ends"_choice,
+                           .open = {.files_also_allowed = {Files{}}}},
                       Case{.name = "anagrafica_in_the_second_record",
                            .how = {.args = {"elenco.txt"}, .input = "Luca Neri 41 s Anna Bian"},
                            .out = record_prompts + question + record_prompts + fine_input("elenco.txt"),
                            .status = 1,
                            .files = Files{{"elenco.txt", record_list(luca)}},
-                           .choice = "anagrafica.input-ends"_choice}),
+                           .choice = "anagrafica.input-ends"_choice,
+                           .open = {.files_also_allowed = {Files{}}}}),
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
@@ -392,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
              .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
              .status = 1,
              .files = vecchio_breve,
-             .choice = "anagrafica.read-error"_choice},
+             .choice = "anagrafica.read-error"_choice,
+             .open = {.files_also_allowed = {no_records}}},
         Case{.name = "anagrafica_input_write_only",
              .how = {.args = {"elenco.txt"},
                      .input_path = "w.txt",
@@ -401,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
              .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
              .status = 1,
              .files = Files{{"elenco.txt", "vecchio\n"}, {"w.txt", ""}},
-             .choice = "anagrafica.read-error"_choice},
+             .choice = "anagrafica.read-error"_choice,
+             .open = {.files_also_allowed = {{{"elenco.txt", record_list({})}, {"w.txt", ""}}}}},
         Case{.name = "anagrafica_input_reset",
              .how = {.args = {"elenco.txt"},
                      .input = "Luca Neri 41 s Anna",
@@ -412,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "elenco.txt \n",
              .status = 1,
              .files = Files{{"elenco.txt", record_list(luca)}},
-             .choice = "anagrafica.read-error"_choice}),
+             .choice = "anagrafica.read-error"_choice,
+             .open = {.files_also_allowed = {vecchio_breve}}}),
     row_name);
 
 // Standard output that fails: the list file is written all the same.
@@ -498,11 +557,17 @@ TEST_P(AnagraficaDialogue, ShowsEveryPromptBeforeWaiting)
                                                                       .channel = GetParam().channel,
                                                                       .end_input = c.end_input,
                                                                       .timeout = 10s});
+    // At the end of the input, no list at all is as good as one of the
+    // complete records.
+    const bool ends = c.choice == "anagrafica.input-ends";
     expect_dialogue({.transcript = c.transcript,
                      .status = c.end_input ? 1 : 0,
                      .files = Files{{"elenco.txt", record_list(c.records)}},
-                     .choice = c.choice},
+                     .choice = c.choice,
+                     .open = {.files_also_allowed = ends ? std::vector<Files>{Files{}} : std::vector<Files>{}}},
                     result);
+    if (c.choice == "anagrafica.long-words")
+        expect_fields_that_fit(result.files, result);
 }
 
 std::vector<DialogueCase> dialogue_cases()
@@ -551,9 +616,13 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
                                                          .output_path = console.string(),
                                                          .stack_limit = rlim_t{8} << 20,
                                                          .timeout = 300s});
-    // Records given back one by one, not by a recursion as deep as the list.
+    // Records given back one by one, not by a recursion as deep as the
+    // list: how the run ends is the choice, what it writes is required.
     const std::string choice = "anagrafica.records-released"_choice;
-    expect_run({.files = Files{{"elenco.txt", list}}, .choice = choice, .ending = Ending::signal_open},
+    expect_run({.files = Files{{"elenco.txt", list}},
+                .choice = choice,
+                .pins = {.status = false, .files = false},
+                .ending = Ending::signal_open},
                result);
 
     // A million prompts: the size, and the last record's dialogue.
@@ -562,13 +631,13 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
     const std::uintmax_t expected_size =
         (record_prompts.size() + question.size()) * (count - 1) + last.size();
     if (!expect_that("standard output", size == expected_size, std::to_string(expected_size) + " byte",
-                     std::to_string(size) + " byte", result, choice))
+                     std::to_string(size) + " byte", result))
         return;
     std::ifstream file(console, std::ios::binary);
     file.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end);
     std::string tail(last.size(), '\0');
     file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    expect_bytes("standard output", last, tail, result, choice);
+    expect_bytes("standard output", last, tail, result);
 }
 
 // A list file that may be read and not written: the old list stays, and
@@ -587,7 +656,8 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
     expect_run({.out = record_prompts + question + list_not_created("elenco.txt") + record_list(luca),
                 .status = 1,
                 .files = Files{{"elenco.txt", "vecchio\n"}},
-                .choice = "anagrafica.cannot-create"_choice},
+                .choice = "anagrafica.cannot-create"_choice,
+     .pins = {.files = false}},
                result);
 }
 

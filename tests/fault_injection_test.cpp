@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                            .out = genvalori_prompt + cannot_write("valori.txt"),
                            .status = 1,
                            .files = Files{{"valori.txt", "0\n1\n2\n"}},
-                           .choice = "number-lists.write-fails"_choice},
+                           .choice = "number-lists.write-fails"_choice,
+                           .pins = {.files = false},
+                           .open = {.out = cannot_write("valori.txt")}},
                       Case{.name = "valmedio_close_fails",
                            .executable = "valmedio.x",
                            .how = {.args = {"sorgente.txt", "copia.txt"},
@@ -96,14 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                            .status = 1,
                            .files = Files{{"sorgente.txt", "0\n1\n2\n"},
                                           {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}},
-                           .choice = "number-lists.write-fails"_choice},
+                           .choice = "number-lists.write-fails"_choice,
+                           .pins = {.files = false},
+                           .open = {.out = cannot_write("copia.txt")}},
                       Case{.name = "anagrafica_close_fails",
                            .executable = "anagrafica.x",
                            .how = {.args = {"elenco.txt"}, .input = luca_input, .environment = failing_close},
                            .out = luca_dialogue + list_not_written("elenco.txt") + record_list(luca),
                            .status = 1,
                            .files = Files{{"elenco.txt", record_list(luca)}},
-                           .choice = "anagrafica.write-fails"_choice},
+                           .choice = "anagrafica.write-fails"_choice,
+                           .pins = {.files = false},
+                           .open = {.out = list_not_written("elenco.txt") + record_list(luca)}},
                       Case{.name = "anagrafica_file_size_limit",
                            .executable = "anagrafica.x",
                            .how = {.args = {"elenco.txt"},
@@ -113,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                            .out = long_list.dialogue + list_not_written("elenco.txt") + long_list.list,
                            .status = 1,
                            .files = Files{{"elenco.txt", long_list.list.substr(0, list_file_limit)}},
-                           .choice = "anagrafica.write-fails"_choice}),
+                           .choice = "anagrafica.write-fails"_choice,
+                           .pins = {.files = false},
+                           .open = {.out = list_not_written("elenco.txt") + long_list.list}}),
     row_name);
 
 // Memory that cannot be had. The address-space limits leave room for the
@@ -169,10 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "girandix_fourth_row_after_a_pass",
              .executable = "girandix.x",
              .how = {.input = "1 1 4 2 10000000 5", .address_space_limit = girandix_address_space},
+             // Which row the limit stops at is the program's own footprint.
              .out = menu + order_prompt + "\nInserire elemento [0][0] :\n" +
                     "\nINPUT :\nA :\n    4 \n\nTRASPOSTA di A:\n\n    4 \n" + menu + order_prompt +
                     "Allocazione memoria fallita per l'elemento 3\n",
              .status = 1,
+             .choice = "peak-memory"_choice,
+             .pins = {.status = false, .files = false},
+             .open = {.out = "3"},
              .status_required = true},
         Case{.name = "valmedio_values",
              .executable = "valmedio.x",
@@ -273,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
              .out = demonstration.substr(0, demonstration.find("ecco pippo")) +
                     "Errore: memoria insufficiente per pippo.\n",
              .status = 1,
-             .choice = "sillabix.out-of-memory"_choice}),
+             .choice = "sillabix.out-of-memory"_choice,
+             .open = {.out = "Errore: memoria insufficiente per pippo.\n"}}),
     row_name);
 
 // A row that cannot be had is named by its index; which row that is depends
@@ -304,13 +317,33 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
 // more, and the limit leaves about half a matrix to spare either way.
 TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
 {
+    const ScratchFolder console_folder;
+    const fs::path console = console_folder.path / "console.txt";
     const harness::Run how{.input = "2\n4000\n0\n2\n4000\n0\n0\n",
-                           .output_path = "/dev/null",
+                           .output_path = console.string(),
                            .address_space_limit = 96u << 20,
                            .timeout = 60s};
     SKIP_UNLESS_AVAILABLE("girandix.x", how);
     const Outcome result = run(program("girandix.x"), how);
     expect_run({}, result);
+    // Range 0: two passes whose matrices are all zeros. The console, far
+    // too large to keep, is checked by its size and by its end: the last
+    // row of the second pass and the menu.
+    const std::string row = repeated("    0 ", 4000) + "\n";
+    const std::uintmax_t matrix = row.size() * 4000;
+    const std::uintmax_t pass = order_prompt.size() + range_prompt.size() +
+                                std::string("\nINPUT :\nA :\n\nTRASPOSTA di A:\n\n").size() + 2 * matrix +
+                                menu.size();
+    const std::uintmax_t expected_size = menu.size() + 2 * pass;
+    const std::string end = row + menu;
+    std::ifstream file(console, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::uintmax_t>(std::max<std::streamoff>(0, file.tellg()));
+    std::string tail(std::min<std::uintmax_t>(size, end.size()), '\0');
+    file.seekg(static_cast<std::streamoff>(size - tail.size()));
+    file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    expect_bytes("standard output", end, tail, result);
+    expect_that("standard output", size == expected_size, std::to_string(expected_size) + " byte",
+                std::to_string(size) + " byte", result);
 }
 
 // A long list under a limit: when memory runs out, the records taken down

@@ -297,10 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     .executable = "girandix.x",
                                     .how = {.input = "1\n1\n-"},
                                     .out = menu + hand_pass(1, zero_field, zero_field) + menu},
+                      // The first range read fails: which range then holds is ours.
                       harness::Case{.name = "girandix_in_the_range",
                                     .executable = "girandix.x",
                                     .how = {.input = "2\n1\n"},
-                                    .out = menu + random_pass(zero_field, zero_field) + menu},
+                                    .out = menu + random_pass(zero_field, zero_field) + menu,
+                                    .choice = "girandix.range-kept"_choice,
+                                    .pins = {.status = false}},
                       harness::Case{.name = "girandix_in_an_element",
                                     .executable = "girandix.x",
                                     .how = {.input = "1\n1\n12"},
@@ -318,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(ConsoleCloseFails, GirandixFault,
                              .out = menu + hand_pass(1, "    5 \n", "    5 \n") + menu,
                              .status = 1,
                              .files = Files{},
-                             .choice = "girandix.lost-console"_choice}),
+                             .choice = "girandix.lost-console"_choice,
+                             .pins = {.out = false, .files = false}}),
                          row_name);
 
 INSTANTIATE_TEST_SUITE_P(FailingStandardOutput, GirandixFault,
@@ -649,7 +653,7 @@ TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
         run(program("girandix.x"),
             {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s});
     reader.join();
-    expect_bytes("standard output", menu.substr(0, 100), first_bytes, result, lost_console.choice);
+    expect_bytes("standard output", menu.substr(0, 100), first_bytes, result);
     expect_run(lost_console, result);
 }
 
@@ -659,7 +663,11 @@ const std::string read_error = "Errore nella lettura dell'input.\n";
 TEST(GirandixReadError, FolderAsStandardInput)
 {
     const Outcome result = run(program("girandix.x"), {.input_path = "/"});
-    expect_run({.out = menu + read_error, .status = 1, .choice = "girandix.read-error"_choice}, result);
+    expect_run({.out = menu + read_error,
+                .status = 1,
+                .choice = "girandix.read-error"_choice,
+                .open = {.out = read_error}},
+               result);
 }
 
 // A standard input open for writing only is open, but reading it fails (EBADF).
@@ -669,7 +677,9 @@ TEST(GirandixReadError, WriteOnlyStandardInput)
     expect_run({.out = menu + read_error,
                 .status = 1,
                 .files = Files{{"w.txt", ""}},
-                .choice = "girandix.read-error"_choice},
+                .choice = "girandix.read-error"_choice,
+                .pins = {.files = false},
+                .open = {.out = read_error}},
                result);
 }
 
@@ -699,6 +709,7 @@ struct HangUpCase {
     const char* name;
     std::string typed;  // before the terminal hangs up
     std::string expected;
+    bool order = false;  // the read that fails is the order's: status 1 is required
 };
 
 class GirandixHangUp : public ::testing::TestWithParam<HangUpCase> {};
@@ -742,13 +753,16 @@ TEST_P(GirandixHangUp, IsAReadError)
     hang_up.join();
     std::ifstream file(console, std::ios::binary);
     const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    expect_bytes("standard output", c.expected, shown, result, "girandix.read-error"_choice);
-    expect_run({.status = 1, .choice = "girandix.read-error"_choice}, result);
+    // What comes before the read is required, and so is status 1 after an
+    // order that cannot be read; the message is the mend.
+    expect_output("standard output", c.expected, shown, result, "girandix.read-error"_choice, {},
+                  {.out = read_error});
+    expect_run({.status = 1, .choice = "girandix.read-error"_choice, .status_required = c.order}, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,
                          ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
-                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error}),
+                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error, true}),
                          row_name);
 
 }  // namespace

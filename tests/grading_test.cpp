@@ -57,7 +57,7 @@ TEST(Recording, EveryCheckOfARunReachesTheRecorder)
                 .note = "una nota"},
                result);
     EXPECT_EQ(recording.labels(), (std::vector<std::string>{"standard output", "exit status", "files",
-                                                            "end of the run", "standard error"}));
+                                                            "end of the run", "time limit", "standard error"}));
     for (const grading::Check& check : recording.checks) {
         EXPECT_TRUE(check.passed) << check.label;
         EXPECT_EQ(check.test, "Recording.EveryCheckOfARunReachesTheRecorder");
@@ -69,7 +69,53 @@ TEST(Recording, EveryCheckOfARunReachesTheRecorder)
     EXPECT_EQ(recording.checks[0].note, "una nota");
     EXPECT_EQ(recording.checks[1].choice, "shared-answers");
     EXPECT_EQ(recording.checks[3].choice, "");
-    EXPECT_EQ(recording.checks[4].choice, "");
+    EXPECT_EQ(recording.checks[4].choice, "time-limits");
+    EXPECT_EQ(recording.checks[5].choice, "");
+}
+
+// A choice decides only what the row pins it to: the rest of the same run
+// is required, and so are the bytes around a stretch that it leaves open.
+TEST(Recording, AChoiceDecidesOnlyWhatItPins)
+{
+    const Recording recording;
+    const Outcome result = run(helper, {.input = "7 Bruno"});
+    EXPECT_NONFATAL_FAILURE(expect_run({.out = "Quanti anni hai? \nHai 7 anni. Come ti chiami? \nSalve.\n",
+                                        .files = Files{},
+                                        .choice = "shared-answers"_choice,
+                                        .pins = {.status = false, .files = false},
+                                        .open = {.out = "Salve.\n"}},
+                                       result),
+                            "standard output");
+    ASSERT_EQ(recording.labels(), (std::vector<std::string>{"standard output", "standard output", "exit status",
+                                                            "files", "end of the run", "time limit",
+                                                            "standard error"}));
+    EXPECT_FALSE(recording.checks[0].passed);
+    EXPECT_EQ(recording.checks[0].choice, "shared-answers");
+    // Compared without the open stretch and what stands in its place.
+    EXPECT_TRUE(recording.checks[1].passed);
+    EXPECT_EQ(recording.checks[1].choice, "");
+    EXPECT_EQ(recording.checks[1].expected, "Quanti anni hai? \nHai 7 anni. Come ti chiami? \n");
+    EXPECT_EQ(recording.checks[2].choice, "exit-status");
+    EXPECT_EQ(recording.checks[3].choice, "");
+}
+
+// Where the choice decides whether a file is written at all, the files
+// are a required check that takes any of the allowed forms.
+TEST(Recording, FilesTakeAnyAllowedForm)
+{
+    const Recording recording;
+    const Outcome result = run(helper, {.input = "7 Bruno"});
+    EXPECT_NONFATAL_FAILURE(expect_run({.files = Files{{"elenco.txt", "1\n"}},
+                                        .choice = "anagrafica.input-ends"_choice,
+                                        .open = {.files_also_allowed = {Files{}}}},
+                                       result),
+                            "files");
+    ASSERT_EQ(recording.labels(), (std::vector<std::string>{"exit status", "files", "files", "end of the run",
+                                                            "time limit", "standard error"}));
+    EXPECT_FALSE(recording.checks[1].passed);
+    EXPECT_EQ(recording.checks[1].choice, "anagrafica.input-ends");
+    EXPECT_TRUE(recording.checks[2].passed);
+    EXPECT_EQ(recording.checks[2].choice, "");
 }
 
 TEST(Recording, AFailedCheckIsRecordedAsWell)
@@ -130,7 +176,7 @@ TEST_P(Stopping, SaysWhatTheProgramWasDoing)
     if (through_emulator())
         GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
     const StopCase& c = GetParam();
-    const Outcome result = run(c.executable, {.args = c.args, .keep_input_open = true, .timeout = 1s});
+    const Outcome result = run(c.executable, {.args = c.args, .keep_input_open = true, .timeout = 300ms});
     EXPECT_TRUE(result.timed_out);
     EXPECT_EQ(result.stopped, c.stopped);
 }

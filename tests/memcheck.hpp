@@ -49,24 +49,42 @@ inline harness::Outcome run(const std::string& executable, harness::Run how)
     harness::refuse_a_missing_program(executable);
     const std::vector<std::string> program_args = how.args;
     std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full",
-                                     "--errors-for-leak-kinds=all"};
+                                     "--show-leak-kinds=all", "--errors-for-leak-kinds=all"};
     const std::vector<std::string> words = harness::command_words(executable);
     args.insert(args.end(), words.begin(), words.end());
     args.insert(args.end(), how.args.begin(), how.args.end());
     how.args = args;
     how.timeout = std::chrono::seconds(60);
     harness::Outcome result = harness::run(valgrind, how);
-    // Line by line, each with its own line end, if it has one.
-    std::string report;
+    // Line by line, each with its own line end, if it has one. Valgrind's
+    // records are parted by its empty lines; a record of memory not given
+    // back says so in its first line.
+    harness::MemcheckReport report;
     std::string own;
+    std::string record;
+    const auto end_of_record = [&] {
+        const bool leak = record.find(" lost in loss record ") != std::string::npos ||
+                          record.find(" still reachable in loss record ") != std::string::npos;
+        (leak ? report.leaks : report.errors) += record;
+        record.clear();
+    };
     for (std::size_t at = 0; at < result.err.size();) {
         const std::size_t end = std::min(result.err.find('\n', at), result.err.size() - 1) + 1;
         const std::string line = result.err.substr(at, end - at);
-        (valgrinds_line(line) ? report : own) += line;
         at = end;
+        if (!valgrinds_line(line)) {
+            own += line;
+            continue;
+        }
+        const bool empty = line.find_first_not_of(" \n", line.find("==", 2) + 2) == std::string::npos;
+        if (empty)
+            end_of_record();
+        else
+            record += line;
     }
+    end_of_record();
     result.err = own;
-    result.memcheck_errors = report;
+    result.memcheck = report;
     result.given.program = harness::grading::program_name(executable);
     result.given.args = program_args;
     result.given.conditions.push_back("eseguito sotto valgrind --tool=memcheck --leak-check=full");

@@ -1,5 +1,6 @@
 // The main paths of the programs under valgrind's memcheck: no read of
-// memory never written, no bad free, nothing left unreleased. The random
+// memory never written, no bad free, and nothing left unreleased by the
+// programs that give back what they take. The random
 // girandix run is checked for its status only: the girandix tests pin its
 // values.
 #include "memcheck.hpp"
@@ -23,12 +24,12 @@ const std::vector<Case> cases = {
      .executable = "girandix.x",
      .how = {.input = "2 70 1000 2 3 -5 1 2 1 2 3 4 0"},
      .files = Files{}},
+    // Fields of exactly 20 characters: a terminator written past them would show.
     {.name = "AnagraficaTwoRecords",
      .executable = "anagrafica.x",
-     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nABCDEFGHIJKLMNOPQRSTUVWXYZ\nRe\n9\nn\n"},
-     .out = record_prompts + question + name_prompt +
-            "Attenzione: testo troppo lungo, tenuti i primi 20 caratteri.\n" + surname_prompt + age_prompt +
-            question + "Elenco dei record memorizzato nel file elenco.txt \n",
+     .how = {.args = {"elenco.txt"}, .input = "Luca\nNeri\n41\ns\nABCDEFGHIJKLMNOPQRST\nRe\n9\nn\n"},
+     .out = record_prompts + question + record_prompts + question +
+            "Elenco dei record memorizzato nel file elenco.txt \n",
      .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}, {"ABCDEFGHIJKLMNOPQRST", "Re", 9}})}}},
     {.name = "AnagraficaInputEndsInTheQuestion",
      .executable = "anagrafica.x",
@@ -37,7 +38,8 @@ const std::vector<Case> cases = {
             "Fine dell'input: i record completi sono stati memorizzati nel file elenco.txt \n",
      .status = 1,
      .files = Files{{"elenco.txt", record_list({{"Luca", "Neri", 41}})}},
-     .choice = "anagrafica.input-ends"_choice},
+     .choice = "anagrafica.input-ends"_choice,
+     .open = {.files_also_allowed = {Files{}}}},
     {.name = "Genvalori",
      .executable = "genvalori.x",
      .how = {.args = {"valori.txt"}, .input = "3\n"},
@@ -45,11 +47,22 @@ const std::vector<Case> cases = {
      .files = Files{{"valori.txt", "0\n1\n2\n"}}},
     {.name = "Valmedio",
      .executable = "valmedio.x",
+     .how = {.args = {"valori.txt", "media.txt"}, .input = "3\n", .files = {{"valori.txt", "0\n1\n2\n"}}},
+     .out = valmedio_prompt + averaged("media.txt"),
+     .files = Files{{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
+    // The value the source does not give is the choice's: memcheck's
+    // errors over it are the choice's too.
+    {.name = "ValmedioShortSource",
+     .executable = "valmedio.x",
      .how = {.args = {"valori.txt", "media.txt"}, .input = "4\n", .files = {{"valori.txt", "0\n1\n2\n"}}},
      .out = valmedio_prompt + "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n" +
             averaged("media.txt"),
      .files = Files{{"valori.txt", "0\n1\n2\n"}, {"media.txt", "0\n1\n2\n0\nMedia = 0.750000\n"}},
-     .choice = "valmedio.short-source"_choice},
+     .choice = "valmedio.short-source"_choice,
+     .pins = {.status = false},
+     .open = {.out = "Attenzione: letti solo 3 valori su 4; i mancanti valgono 0.\n",
+              .in_files = {{"media.txt", "0\nMedia = 0.750000\n"}}},
+     .unset_values = true},
     {.name = "Sillabix", .executable = "sillabix.x", .out = demonstration, .files = Files{}},
 };
 

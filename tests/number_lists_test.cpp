@@ -19,7 +19,7 @@ struct GenerateRow {
     std::string typed;
     std::string list;           // the file afterwards
     std::string old_file = "";  // the file before the run, when it exists
-    std::string choice = "";    // the README choice the row pins; empty: required
+    std::string choice = "";    // the choice the row pins; empty: required
 };
 
 class GenvaloriCount : public ::testing::TestWithParam<GenerateRow> {};
@@ -31,9 +31,13 @@ TEST_P(GenvaloriCount, WritesTheValuesBelowTheSixteenBitCount)
     if (!row.old_file.empty())
         how.files["valori.txt"] = row.old_file;
     const Outcome result = run(program("genvalori.x"), how);
+    // With no number, the count and so the list are the choice; the
+    // console and the file's being there are required.
     expect_run({.out = genvalori_prompt + generated("valori.txt"),
                 .files = Files{{"valori.txt", row.list}},
-                .choice = row.choice},
+                .choice = row.choice,
+                .pins = {.out = false, .status = false},
+                .open = {.in_files = {{"valori.txt", row.list}}}},
                result);
 }
 
@@ -74,13 +78,30 @@ struct AverageRow {
     std::string typed;
     std::string copy;          // copia.txt afterwards
     std::string warning = "";  // on the console before the completion message
-    std::string choice = "";   // the README choice the row pins; empty: required
+    std::string choice = "";   // the choice the row pins; empty: required
     std::string note = "";     // why the mean is what it is
+    int read = 0;              // a source too short: the values it gives, which the copy must keep
 };
 
 const std::string sign_note =
     "0/0 in singola precisione è un NaN con il bit del segno, che \"%f\" scrive -nan";
 const std::string rounding_note = "ogni addizione arrotondata una volta alla singola precisione";
+
+// What a choice of valmedio.x decides, and what stays required: with no
+// number, the copy's bytes, which follow from the count; with a source too
+// short, the warning and what the copy holds past the values read.
+harness::OpenParts open_of(const std::string& choice, const std::string& warning, const std::string& copy,
+                           int read)
+{
+    if (choice == "number-lists.no-number")
+        return {.out = "", .in_files = {{"copia.txt", copy}}};
+    if (choice != "valmedio.short-source")
+        return {};
+    std::size_t kept = 0;
+    for (int line = 0; line < read; ++line)
+        kept = copy.find('\n', kept) + 1;
+    return {.out = warning, .in_files = {{"copia.txt", copy.substr(kept)}}};
+}
 
 class ValmedioCopy : public ::testing::TestWithParam<AverageRow> {};
 
@@ -94,6 +115,8 @@ TEST_P(ValmedioCopy, WritesTheValuesAndTheirSinglePrecisionMean)
     expect_run({.out = valmedio_prompt + row.warning + averaged("copia.txt"),
                 .files = Files{{"copia.txt", row.copy}, {"sorgente.txt", row.source}},
                 .choice = row.choice,
+                .pins = {.status = false},
+                .open = open_of(row.choice, row.warning, row.copy, row.read),
                 .note = row.note},
                result);
 }
@@ -120,23 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
         AverageRow{"count_then_text", "1\n2\n", "2 e basta\n", "1\n2\nMedia = 1.500000\n"},
         AverageRow{"source_too_short", "5\n6\n", "4\n", "5\n6\n0\n0\nMedia = 2.750000\n",
                    "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 2},
         AverageRow{"text_in_the_source", "1\n2\nabc\n4\n", "4\n", "1\n2\n0\n0\nMedia = 0.750000\n",
                    "Attenzione: letti solo 2 valori su 4; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 2},
         AverageRow{"text_right_after_a_value", "12abc 5\n", "2\n", "12\n0\nMedia = 6.000000\n",
                    "Attenzione: letti solo 1 valori su 2; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 1},
         // A sign alone is text that is not a number: reading stops there.
         AverageRow{"lone_minus_sign", "1 - 5\n", "3\n", "1\n0\n0\nMedia = 0.333333\n",
                    "Attenzione: letti solo 1 valori su 3; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 1},
         AverageRow{"lone_plus_sign_at_the_end", "1\n2\n+", "3\n", "1\n2\n0\nMedia = 1.000000\n",
                    "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 2},
         AverageRow{"empty_source", "", "3\n", "0\n0\n0\nMedia = 0.000000\n",
                    "Attenzione: letti solo 0 valori su 3; i mancanti valgono 0.\n",
-                   "valmedio.short-source"_choice},
+                   "valmedio.short-source"_choice, "", 0},
         // Read and written across many buffer fills; every partial sum is exact.
         AverageRow{"a_million_values", repeated("7\n", 1000000), "1000000\n",
                    repeated("7\n", 1000000) + "Media = 7.000000\n"}),
@@ -313,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
              .out = genvalori_prompt + cannot_create("manca/valori.txt"),
              .status = 1,
              .files = Files{},
-             .choice = "number-lists.cannot-create"_choice},
+             .choice = "number-lists.cannot-create"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_create("manca/valori.txt")}},
         Case{.name = "genvalori_read_only_folder",
              .executable = "genvalori.x",
              .how = {.args = {"chiusa/valori.txt"}, .input = "3\n"},
@@ -321,14 +346,18 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 1,
              .files = Files{},
              .read_only_folder = true,
-             .choice = "number-lists.cannot-create"_choice},
+             .choice = "number-lists.cannot-create"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_create("chiusa/valori.txt")}},
         Case{.name = "genvalori_full_disk",
              .executable = "genvalori.x",
              .how = {.args = {"/dev/full"}, .input = "3\n"},
              .out = genvalori_prompt + cannot_write("/dev/full"),
              .status = 1,
              .files = Files{},
-             .choice = "number-lists.write-fails"_choice},
+             .choice = "number-lists.write-fails"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_write("/dev/full")}},
         Case{.name = "valmedio_missing_source",
              .executable = "valmedio.x",
              .how = {.args = {"manca.txt", "copia.txt"}, .input = "3\n"},
@@ -353,7 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + cannot_create("manca/copia.txt"),
              .status = 1,
              .files = three_values,
-             .choice = "number-lists.cannot-create"_choice},
+             .choice = "number-lists.cannot-create"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_create("manca/copia.txt")}},
         Case{.name = "valmedio_read_only_folder",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "chiusa/copia.txt"}, .input = "3\n", .files = source_file},
@@ -361,14 +392,18 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 1,
              .files = source_file,
              .read_only_folder = true,
-             .choice = "number-lists.cannot-create"_choice},
+             .choice = "number-lists.cannot-create"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_create("chiusa/copia.txt")}},
         Case{.name = "valmedio_full_disk",
              .executable = "valmedio.x",
              .how = {.args = {"valori.txt", "/dev/full"}, .input = "3\n", .files = three_values},
              .out = valmedio_prompt + cannot_write("/dev/full"),
              .status = 1,
              .files = three_values,
-             .choice = "number-lists.write-fails"_choice},
+             .choice = "number-lists.write-fails"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_write("/dev/full")}},
         // The shortage is not reported for a copy that could not be written.
         Case{.name = "valmedio_full_disk_short_source",
              .executable = "valmedio.x",
@@ -376,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + cannot_write("/dev/full"),
              .status = 1,
              .files = three_values,
-             .choice = "number-lists.write-fails"_choice}),
+             .choice = "number-lists.write-fails"_choice,
+             .pins = {.files = false},
+             .open = {.out = cannot_write("/dev/full")}}),
     row_name);
 
 // Root may read and write any file, so these runs are a user's of no
@@ -387,17 +424,18 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     SKIP_UNLESS_AVAILABLE("genvalori.x", (harness::Run{.unprivileged = true}));
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;  // shared by several runs
-    const Outcome setup =
-        run(program("genvalori.x"),
-            {.args = {"chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
-    ASSERT_EQ(setup.exit_status, 0);
-    std::filesystem::permissions(folder.path / "chiuso.txt", std::filesystem::perms::owner_read);
-
+    prepared_file(folder.path, "chiuso.txt", "0\n1\n", readable_by_all);
     const Outcome generation =
         run(program("genvalori.x"),
             {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
     const std::string choice = "number-lists.cannot-create"_choice;
-    expect_run({.out = genvalori_prompt + cannot_create("chiuso.txt"), .status = 1, .choice = choice},
+    // Nothing is written through an open that failed: the file stays.
+    expect_run({.out = genvalori_prompt + cannot_create("chiuso.txt"),
+                .status = 1,
+                .files = Files{{"chiuso.txt", "0\n1\n"}},
+                .choice = choice,
+                .pins = {.files = false},
+                .open = {.out = cannot_create("chiuso.txt")}},
                generation);
     const Outcome average = run(
         program("valmedio.x"),
@@ -405,7 +443,9 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     expect_run({.out = valmedio_prompt + cannot_create("chiuso.txt"),
                 .status = 1,
                 .files = Files{{"chiuso.txt", "0\n1\n"}},
-                .choice = choice},
+                .choice = choice,
+                .pins = {.files = false},
+                .open = {.out = cannot_create("chiuso.txt")}},
                average);
 }
 
@@ -454,19 +494,25 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"valori.txt"}, .input = std::nullopt},
              .out = genvalori_prompt + generated("valori.txt"),
              .files = Files{{"valori.txt", ""}},
-             .choice = "number-lists.no-number"_choice},
+             .choice = "number-lists.no-number"_choice,
+             .pins = {.out = false, .status = false},
+             .open = {.in_files = {{"valori.txt", ""}}}},
         Case{.name = "genvalori_empty",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}},
              .out = genvalori_prompt + generated("valori.txt"),
              .files = Files{{"valori.txt", ""}},
-             .choice = "number-lists.no-number"_choice},
+             .choice = "number-lists.no-number"_choice,
+             .pins = {.out = false, .status = false},
+             .open = {.in_files = {{"valori.txt", ""}}}},
         Case{.name = "genvalori_sign_alone",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}, .input = "-"},
              .out = genvalori_prompt + generated("valori.txt"),
              .files = Files{{"valori.txt", ""}},
-             .choice = "number-lists.no-number"_choice},
+             .choice = "number-lists.no-number"_choice,
+             .pins = {.out = false, .status = false},
+             .open = {.in_files = {{"valori.txt", ""}}}},
         Case{.name = "genvalori_in_the_number",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"}, .input = "2"},
@@ -477,13 +523,17 @@ INSTANTIATE_TEST_SUITE_P(
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = std::nullopt, .files = source_file},
              .out = valmedio_prompt + averaged("copia.txt"),
              .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}},
-             .choice = "number-lists.no-number"_choice},
+             .choice = "number-lists.no-number"_choice,
+             .pins = {.out = false, .status = false},
+             .open = {.in_files = {{"copia.txt", "Media = -nan\n"}}}},
         Case{.name = "valmedio_sign_alone",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "+", .files = source_file},
              .out = valmedio_prompt + averaged("copia.txt"),
              .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "Media = -nan\n"}},
-             .choice = "number-lists.no-number"_choice},
+             .choice = "number-lists.no-number"_choice,
+             .pins = {.out = false, .status = false},
+             .open = {.in_files = {{"copia.txt", "Media = -nan\n"}}}},
         Case{.name = "valmedio_in_the_number",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input = "2", .files = source_file},
@@ -497,7 +547,10 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n" +
                     averaged("copia.txt"),
              .files = Files{{"sorgente.txt", "4 5 -"}, {"copia.txt", "4\n5\n0\nMedia = 3.000000\n"}},
-             .choice = "valmedio.short-source"_choice}),
+             .choice = "valmedio.short-source"_choice,
+             .pins = {.status = false},
+             .open = {.out = "Attenzione: letti solo 2 valori su 3; i mancanti valgono 0.\n",
+                      .in_files = {{"copia.txt", "0\nMedia = 3.000000\n"}}}}),
     row_name);
 
 // Reads that fail, which is not the end of input: a folder as standard
@@ -517,14 +570,16 @@ INSTANTIATE_TEST_SUITE_P(
              .out = genvalori_prompt + input_error,
              .status = 1,
              .files = old_values,
-             .choice = "number-lists.read-error"_choice},
+             .choice = "number-lists.read-error"_choice,
+             .open = {.out = input_error}},
         Case{.name = "valmedio_input_folder",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"}, .input_path = "/", .files = source_and_copy},
              .out = valmedio_prompt + input_error,
              .status = 1,
              .files = source_and_copy,
-             .choice = "number-lists.read-error"_choice},
+             .choice = "number-lists.read-error"_choice,
+             .open = {.out = input_error}},
         Case{.name = "genvalori_input_write_only",
              .executable = "genvalori.x",
              .how = {.args = {"valori.txt"},
@@ -534,7 +589,8 @@ INSTANTIATE_TEST_SUITE_P(
              .out = genvalori_prompt + input_error,
              .status = 1,
              .files = Files{{"valori.txt", "vecchio\n"}, {"w.txt", ""}},
-             .choice = "number-lists.read-error"_choice},
+             .choice = "number-lists.read-error"_choice,
+             .open = {.out = input_error}},
         Case{.name = "valmedio_input_write_only",
              .executable = "valmedio.x",
              .how = {.args = {"sorgente.txt", "copia.txt"},
@@ -544,21 +600,24 @@ INSTANTIATE_TEST_SUITE_P(
              .out = valmedio_prompt + input_error,
              .status = 1,
              .files = Files{{"sorgente.txt", "0\n1\n2\n"}, {"copia.txt", "vecchio\n"}, {"w.txt", ""}},
-             .choice = "number-lists.read-error"_choice},
+             .choice = "number-lists.read-error"_choice,
+             .open = {.out = input_error}},
         Case{.name = "valmedio_source_folder",
              .executable = "valmedio.x",
              .how = {.args = {".", "copia.txt"}, .input = "3\n", .files = source_and_copy},
              .out = valmedio_prompt + not_found,
              .status = 1,
              .files = source_and_copy,
-             .choice = "valmedio.cannot-open"_choice},
+             .choice = "valmedio.cannot-open"_choice,
+             .open = {.out = not_found}},
         Case{.name = "valmedio_source_read_error",
              .executable = "valmedio.x",
              .how = {.args = {"/proc/self/mem", "copia.txt"}, .input = "3\n", .files = source_and_copy},
              .out = valmedio_prompt + "Errore nella lettura del file.\n",
              .status = 1,
              .files = source_and_copy,
-             .choice = "valmedio.source-read-error"_choice}),
+             .choice = "valmedio.source-read-error"_choice,
+             .open = {.out = "Errore nella lettura del file.\n"}}),
     row_name);
 
 const std::vector<Case> failing_output_rows = with_failing_output({

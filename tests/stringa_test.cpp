@@ -86,9 +86,8 @@ const std::vector<Fields> fields_cases = {
     {"OnlyTheFirstLineCounts", "primo;campo\nsecondo;altro\nterzo\n", "primo", "campo", "omirp", "opmac",
      "omirpopmac"},
     {"FirstLineWithoutSemicolonRunsOn", "ab\ncd;ef\ngh;ij\n", "ab\ncd", "ef", "dc\nba", "fe", "dc\nbafe"},
-    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba", "fe", "bafe",
-     "stringa.zero-byte"_choice},
-    {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", "", "stringa.zero-byte"_choice},
+    {"ZeroByteEndsTheTextOfAField", std::string("ab\0cd;ef\0g;h\nij\n", 16), "ab", "ef", "ba", "fe", "bafe"},
+    {"ZeroByteFirst", std::string("\0abc;\0xyz\n", 10), "", "", "", "", ""},
     {"Byte255IsContent",
      "a\xff"
      "b;\xff"
@@ -114,7 +113,7 @@ const std::vector<Fields> fields_cases = {
      "x" + reversed(second_63)},
     // A zero byte counts for the limits as any stored byte: 63 bytes here.
     {"ZeroByteInAFieldOfSixtyThreeBytes", "a" + std::string(1, '\0') + letters(61) + ";b\n", "a", "b", "a",
-     "b", "ab", "stringa.zero-byte"_choice},
+     "b", "ab"},
     {"NoFinalLineEnd", "ciao;mondo", "ciao", "mondo", "oaic", "odnom", "oaicodnom",
      "stringa.no-line-end"_choice},
     {"NoFinalLineEndAfterTheSemicolon", "abc;", "abc", "", "cba", "", "cba", "stringa.no-line-end"_choice},
@@ -232,9 +231,11 @@ TEST_P(StringaHugeFile, IsReadOnlyAsFarAsNeeded)
     const Outcome result = run(program("stringa.x"), how);
     const std::string choice = row.exit_status == 0 ? required : "stringa.fields-too-long"_choice;
     expect_run({.out = row.out, .status = row.exit_status, .choice = choice}, result);
+    // What reading only as far as needed costs is the program's own.
     if (how.measure_memory)
         expect_that("peak memory", result.peak_memory_kib > 0 && result.peak_memory_kib < 256 * 1024,
-                    "meno di 256 MiB", std::to_string(result.peak_memory_kib) + " KiB", result, choice);
+                    "meno di 256 MiB", std::to_string(result.peak_memory_kib) + " KiB", result,
+                    row.exit_status == 0 ? "peak-memory"_choice : choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,7 +305,12 @@ TEST_P(StringaCannotOpen, WritesTheOpenFailure)
 {
     const Outcome result = run(program("stringa.x"), {.args = GetParam().args});
     // Nothing created.
-    expect_run({.out = not_found, .status = 1, .files = Files{}, .choice = GetParam().choice}, result);
+    expect_run({.out = not_found,
+                .status = 1,
+                .files = Files{},
+                .choice = GetParam().choice,
+                .pins = {.files = false}},
+               result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StringaCannotOpen,

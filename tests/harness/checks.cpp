@@ -1,7 +1,9 @@
 #include "checks.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace harness {
@@ -16,12 +18,41 @@ std::string status_text(int exit_status, int signal, bool timed_out)
     return std::to_string(exit_status);
 }
 
+// A duration as the report shows it, to the tenth of a second.
+std::string seconds(std::chrono::milliseconds duration)
+{
+    const long long tenths = (duration.count() + 50) / 100;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
+}
+
 std::string names_of(const std::map<std::string, std::string>& files)
 {
     std::string list;
     for (const auto& [name, bytes] : files)
         list += (list.empty() ? "" : " ") + name;
     return list.empty() ? "(nessuno)" : list;
+}
+
+// The expected bytes without their open stretch, and the actual ones
+// without what stands in its place: the actual ones as they are unless they
+// start and end as the expected ones do around the stretch.
+std::pair<std::string, std::string> around(std::string_view expected, std::string_view actual,
+                                           std::string_view stretch)
+{
+    const std::size_t at = expected.find(stretch);
+    if (at == std::string_view::npos || expected.find(stretch, at + 1) != std::string_view::npos)
+        throw std::logic_error("the open stretch is not once in the expected bytes: " + escaped(stretch));
+    const std::string_view before = expected.substr(0, at);
+    const std::string_view after = expected.substr(at + stretch.size());
+    std::string kept = std::string(before) + std::string(after);
+    if (actual.size() >= before.size() + after.size() && actual.starts_with(before) && actual.ends_with(after))
+        return {kept, kept};
+    return {kept, std::string(actual)};
+}
+
+std::string open_note(const std::string& choice)
+{
+    return "confrontato senza il tratto che è la scelta " + choice + ": il resto è richiesto";
 }
 
 }  // namespace
@@ -84,6 +115,72 @@ void expect_files(const std::map<std::string, std::string>& expected,
     }
 }
 
+void expect_output(const std::string& label, std::string_view expected, std::string_view actual,
+                   const Seen& seen, const std::string& choice, const Pins& pins, const OpenParts& open,
+                   const std::string& note)
+{
+    const bool pinned = pins.out && !choice.empty();
+    expect_bytes(label, expected, actual, seen, pinned ? choice : required, note);
+    if (pinned && !open.out.empty()) {
+        const auto [kept, seen_kept] = around(expected, actual, open.out);
+        expect_bytes(label, kept, seen_kept, seen, required, open_note(choice));
+    }
+}
+
+void expect_files(const std::map<std::string, std::string>& expected,
+                  const std::map<std::string, std::string>& actual, const Seen& seen, const std::string& choice,
+                  const Pins& pins, const OpenParts& open, const std::string& note)
+{
+    if (!pins.files || choice.empty()) {
+        expect_files(expected, actual, seen, required, note);
+        return;
+    }
+    expect_files(expected, actual, seen, choice, note);
+    if (!open.files_also_allowed.empty()) {
+        // Checked against the allowed set that has the same names, if any.
+        const auto& sets = open.files_also_allowed;
+        const auto same_names = [&](const std::map<std::string, std::string>& set) {
+            return std::equal(set.begin(), set.end(), actual.begin(), actual.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; });
+        };
+        const auto exact = std::find(sets.begin(), sets.end(), actual);
+        const auto named = std::find_if(sets.begin(), sets.end(), same_names);
+        const auto& nearest = exact != sets.end() ? *exact : named != sets.end() && !same_names(expected) ? *named
+                                                                                                         : expected;
+        expect_files(nearest, actual, seen, required, "una delle forme che il resto richiesto ammette");
+        return;
+    }
+    if (open.in_files.empty())
+        return;
+    expect_that("files", names_of(expected) == names_of(actual), names_of(expected), names_of(actual), seen,
+                required, note);
+    for (const auto& [name, stretch] : open.in_files) {
+        const auto want = expected.find(name);
+        const auto found = actual.find(name);
+        if (want == expected.end())
+            throw std::logic_error("an open stretch of a file not expected: " + name);
+        if (found == actual.end() || stretch == want->second)
+            continue;
+        const auto [kept, seen_kept] = around(want->second, found->second, stretch);
+        expect_bytes("file " + name, kept, seen_kept, seen, required, open_note(choice));
+    }
+}
+
+std::string status_class(bool status_required, const std::string& choice, const Pins& pins,
+                         const std::string& program)
+{
+    if (status_required)
+        return required;
+    return pins.status && !choice.empty() ? choice : status_choice(program);
+}
+
+std::string release_class(const std::string& program)
+{
+    // The records of anagrafica.x and the cell of sillabix.x are never
+    // released by the program: the end of the process gives them back.
+    return program == "anagrafica.x" || program == "sillabix.x" ? "memcheck"_choice : required;
+}
+
 std::string status_choice(const std::string& program)
 {
     return program == "girandix.x" ? "girandix.exit-status"_choice : "exit-status"_choice;
@@ -109,6 +206,9 @@ void expect_floor(const Seen& seen, bool timed_out, const std::string& err, Endi
     const bool choice_decides = ending == Ending::the_choice || (ending == Ending::signal_open && !timed_out);
     expect_that("end of the run", !timed_out && seen.signal == 0, "finita da sé, non da un segnale", actual,
                 seen, choice_decides ? choice : required);
+    if (!timed_out && seen.time_limit.count() > 0)
+        expect_that("time limit", seen.elapsed <= seen.time_limit, "entro " + seconds(seen.time_limit),
+                    seconds(seen.elapsed), seen, "time-limits"_choice);
     expect_bytes("standard error", "", err, seen);
 }
 
@@ -131,18 +231,18 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
         expect_bytes("standard error", "", result.err, result);
         return;
     }
-    expect_bytes(on_terminal ? "screen" : "standard output", expected.transcript, result.transcript, result,
-                 expected.choice, expected.note);
+    expect_output(on_terminal ? "screen" : "standard output", expected.transcript, result.transcript, result,
+                  expected.choice, expected.pins, expected.open, expected.note);
     if (expected.status) {
         const bool passed = !result.timed_out && result.signal == 0 && result.exit_status == *expected.status;
         expect_that("exit status", passed, std::to_string(*expected.status),
                     status_text(result.exit_status, result.signal, result.timed_out), result,
-                    expected.status_required   ? required
-                    : !expected.choice.empty() ? expected.choice
-                                               : status_choice(result.given.program));
+                    status_class(expected.status_required, expected.choice, expected.pins,
+                                 result.given.program));
     }
     if (expected.files)
-        expect_files(*expected.files, result.files, result, expected.choice, expected.note);
+        expect_files(*expected.files, result.files, result, expected.choice, expected.pins, expected.open,
+                     expected.note);
     expect_floor(result, result.timed_out, result.err);
 }
 

@@ -7,21 +7,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "choices.hpp"
 #include "grading.hpp"
 #include "program_run.hpp"
 
 namespace harness {
 
-// The class of a check: required, or the key of the README choice it pins,
-// written as a literal with the suffix _choice, so that a test can find every
-// key the cases name
-// and check that README.md's Choices has it.
+// The class of a check: required, or the key of the choice it pins
+// ("key"_choice, see choices.hpp).
 inline const std::string required{};
-inline std::string operator""_choice(const char* key, std::size_t length)
-{
-    return {key, length};
-}
+
+// Which checks of a run its choice decides; the others stay required.
+struct Pins {
+    bool out = true;     // standard output, or a dialogue's screen
+    bool status = true;  // the exit status (else the status is every program's own choice)
+    bool files = true;   // the files left, names and bytes
+};
+
+// What the choice of a run decides, beyond the checks it pins whole.
+struct OpenParts {
+    // Only this stretch of the expected output (found once in it): the
+    // bytes before and after it are also checked as required.
+    std::string out{};
+    // The same for files, by name; a stretch that is the whole file leaves
+    // its bytes to the choice, and that the file is there required.
+    std::map<std::string, std::string> in_files{};
+    // Other sets of files that what is required allows as well: the files
+    // are then a required check that passes on the expected ones or on any
+    // of these.
+    std::vector<std::map<std::string, std::string>> files_also_allowed{};
+};
 
 // The floor of every run: it ends by itself, and is not killed by a signal.
 // Where how the run ends is what a choice decides, that part goes with it.
@@ -39,14 +56,18 @@ struct Seen {
     const grading::Given* given = nullptr;
     grading::Stopped stopped = grading::Stopped::no;
     int signal = 0;
+    std::chrono::milliseconds elapsed{};
+    std::chrono::milliseconds time_limit{};
 
     Seen() = default;
     Seen(const Outcome& result)  // NOLINT(google-explicit-constructor): any outcome is a run seen
-        : given(&result.given), stopped(result.stopped), signal(result.signal)
+        : given(&result.given), stopped(result.stopped), signal(result.signal), elapsed(result.elapsed),
+          time_limit(result.time_limit)
     {
     }
     Seen(const DialogueOutcome& result)  // NOLINT(google-explicit-constructor)
-        : given(&result.given), stopped(result.stopped), signal(result.signal)
+        : given(&result.given), stopped(result.stopped), signal(result.signal), elapsed(result.elapsed),
+          time_limit(result.time_limit)
     {
     }
 };
@@ -70,6 +91,23 @@ void expect_files(const std::map<std::string, std::string>& expected,
                   const std::map<std::string, std::string>& actual, const Seen& seen,
                   const std::string& choice = required, const std::string& note = "");
 
+// The output of a run, in the class of its choice where `pins.out`, and what
+// `open.out` leaves of it required.
+void expect_output(const std::string& label, std::string_view expected, std::string_view actual,
+                   const Seen& seen, const std::string& choice, const Pins& pins, const OpenParts& open,
+                   const std::string& note = "");
+
+// The files left, in the class of the choice where `pins.files`, and what
+// `open` leaves of them required.
+void expect_files(const std::map<std::string, std::string>& expected,
+                  const std::map<std::string, std::string>& actual, const Seen& seen, const std::string& choice,
+                  const Pins& pins, const OpenParts& open, const std::string& note = "");
+
+// The class of an exit status: required where the status is fixed, the
+// choice where it pins it, else the program's own (see status_choice).
+std::string status_class(bool status_required, const std::string& choice, const Pins& pins,
+                         const std::string& program);
+
 // The exit status; `choice` says whose it is (see status_choice).
 void expect_status(const Outcome& result, int status, bool any_failure, const std::string& choice);
 
@@ -77,8 +115,13 @@ void expect_status(const Outcome& result, int status, bool any_failure, const st
 // own, girandix's of its own.
 std::string status_choice(const std::string& program);
 
+// The class of memory that a program does not give back before it ends:
+// required where the program releases what it takes, the choice memcheck
+// where it leaves that to the end of the process.
+std::string release_class(const std::string& program);
+
 // The floor every run keeps: it ends by itself, and nothing is written on
-// standard error.
+// standard error; and the choice time-limits, that it ends within its limit.
 void expect_floor(const Seen& seen, bool timed_out, const std::string& err, Ending ending = Ending::required,
                   const std::string& choice = required);
 
@@ -88,6 +131,8 @@ struct Screen {
     std::optional<int> status = 0;                              // empty: not looked at
     std::optional<std::map<std::string, std::string>> files{};  // empty: not looked at
     std::string choice{};          // the choice the dialogue pins; empty: required
+    Pins pins{};                   // which checks that choice decides
+    OpenParts open{};              // what of them stays required all the same
     bool status_required = false;  // the status is fixed, not a choice
     std::string note{};
 };

@@ -519,6 +519,42 @@ bool step(Exchange& x, Clock::time_point deadline)
     return true;
 }
 
+grading::Stopped what_it_was_doing(pid_t group);
+
+// How many times its time limit a run may take before it counts as not
+// ending at all: slower than the limit, it only fails the choice
+// time-limits.
+constexpr int patience = 10;
+
+// Waits for the run to end, at most until `deadline`: true when it ended.
+// A program seen blocked reading a standard input that the harness keeps
+// open, once it has been given all there is, would wait for ever: the wait
+// stops there, and says so.
+bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_open, grading::Stopped& stopped)
+{
+    std::size_t seen_bytes = x.out.size() + x.err.size();
+    auto quiet_since = Clock::now();
+    while (still_open(x)) {
+        if (!step(x, deadline)) {
+            stopped = what_it_was_doing(x.pid);
+            return false;
+        }
+        if (!input_kept_open || x.exited || x.input < 0 || !x.pending.empty())
+            continue;
+        if (x.out.size() + x.err.size() != seen_bytes) {
+            seen_bytes = x.out.size() + x.err.size();
+            quiet_since = Clock::now();
+        } else if (Clock::now() - quiet_since > 250ms) {
+            quiet_since = Clock::now();
+            if (what_it_was_doing(x.pid) == grading::Stopped::waiting_for_input) {
+                stopped = grading::Stopped::waiting_for_input;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string mib(rlim_t bytes)
 {
     return std::to_string(bytes >> 20) + " MiB";
@@ -823,14 +859,11 @@ Outcome run_program(const std::string& executable, const Run& how)
     Outcome result;
     result.given = given_of(executable, how, writes_input);
     result.given.folder = folder.path;
-    const auto deadline = Clock::now() + time_limit(how.timeout);
-    while (still_open(x)) {
-        if (!step(x, deadline)) {
-            result.timed_out = true;
-            result.stopped = what_it_was_doing(x.pid);
-            break;
-        }
-    }
+    const auto started_at = Clock::now();
+    result.time_limit = time_limit(how.timeout);
+    result.timed_out = !wait_for_the_end(x, started_at + patience * result.time_limit,
+                                         writes_input && how.keep_input_open, result.stopped);
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
     record_status(x, result.exit_status, result.signal);
     result.out = std::move(x.out);
@@ -955,7 +988,9 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     result.given = given_of(executable, how);
     result.given.folder = folder.path;
     result.channel = how.channel;
-    const auto deadline = Clock::now() + time_limit(how.timeout);
+    const auto started_at = Clock::now();
+    result.time_limit = time_limit(how.timeout);
+    const auto deadline = started_at + patience * result.time_limit;
     std::size_t matched_up_to = 0;
     for (std::size_t i = 0; i < how.steps.size() && result.stalled_step < 0; ++i) {
         const Step& next = how.steps[i];
@@ -1008,14 +1043,9 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
                 x.close_input_when_written = true;
             }
         }
-        while (still_open(x)) {
-            if (!step(x, deadline)) {
-                result.timed_out = true;
-                result.stopped = what_it_was_doing(x.pid);
-                break;
-            }
-        }
+        result.timed_out = !wait_for_the_end(x, deadline, !how.end_input, result.stopped);
     }
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
     record_status(x, result.exit_status, result.signal);
     result.transcript = std::move(x.out);

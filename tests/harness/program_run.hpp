@@ -78,6 +78,9 @@ struct Run {
     std::optional<rlim_t> stack_limit{};      // RLIMIT_STACK of the child
     std::optional<mode_t> file_mode_mask{};   // umask of the child; empty: the test's own
     std::vector<std::string> environment{};   // extra NAME=value entries
+    // The time limit: a run that takes longer fails the choice time-limits;
+    // one that takes ten times as long, or waits for more of an input kept
+    // open, has not ended.
     std::chrono::milliseconds timeout = 20s;
     bool measure_memory = false;  // fill Outcome::peak_memory_kib
     bool unprivileged = false;    // as root: run as `unprivileged_user`, so that permissions hold
@@ -112,17 +115,27 @@ std::vector<std::string> faults(const std::vector<std::string>& settings);
 // as the extra environment of a run.
 std::vector<std::string> failing_malloc(const std::vector<std::string>& settings);
 
+// What valgrind's memcheck reports of a run, its records parted in two:
+// memory used wrongly (read before written, out of bounds, freed twice),
+// and memory never given back. Each is "" when there is none.
+struct MemcheckReport {
+    std::string errors;
+    std::string leaks;
+};
+
 struct Outcome {
     std::string out;
     std::string err;
     int exit_status = -1;  // -1 when ended by a signal
     int signal = 0;
-    bool timed_out = false;
+    bool timed_out = false;  // it did not end: stopped after ten times its limit, or waiting for input
     std::map<std::string, std::string> files;  // regular files left in the folder
     long peak_memory_kib = 0;                  // with Run::measure_memory: the program's peak resident memory
     grading::Given given{};                    // what the run was given, to show it
     grading::Stopped stopped = grading::Stopped::no;  // with timed_out: what the program was doing
-    std::optional<std::string> memcheck_errors{};     // under memcheck: valgrind's own report, "" if none
+    std::optional<MemcheckReport> memcheck{};         // under memcheck: what valgrind found
+    std::chrono::milliseconds elapsed{};              // how long the run took
+    std::chrono::milliseconds time_limit{};           // what it should have taken at most
 };
 
 Outcome run(const std::string& executable, const Run& how);
@@ -161,6 +174,8 @@ struct DialogueOutcome {
     Channel channel = Channel::terminal;
     grading::Given given{};
     grading::Stopped stopped = grading::Stopped::no;
+    std::chrono::milliseconds elapsed{};
+    std::chrono::milliseconds time_limit{};
 };
 
 DialogueOutcome converse(const std::string& executable, const Dialogue& how);

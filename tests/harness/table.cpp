@@ -39,22 +39,25 @@ std::string unavailable_here(const Case& row)
 void expect_as_the_row_says(const Case& row, const Outcome& result)
 {
     if (row.out)
-        expect_bytes("standard output", *row.out, result.out, result, row.choice, row.note);
+        expect_output("standard output", *row.out, result.out, result, row.choice, row.pins, row.open, row.note);
     // Under memcheck, an error takes the place of the program's status:
-    // the verdict is a check of its own.
-    const bool memcheck_error = result.memcheck_errors && result.exit_status == memcheck_error_status;
-    if (result.memcheck_errors) {
-        const bool clean = !memcheck_error && result.memcheck_errors->empty();
-        expect_that("memcheck", clean, "nessun errore", clean ? "nessun errore" : *result.memcheck_errors,
-                    result, "memcheck"_choice);
+    // its verdict is two checks of their own, memory used wrongly and
+    // memory not given back.
+    const bool memcheck_error = result.memcheck && result.exit_status == memcheck_error_status;
+    if (result.memcheck) {
+        const MemcheckReport& report = *result.memcheck;
+        const bool unexplained = memcheck_error && report.errors.empty() && report.leaks.empty();
+        const std::string errors = unexplained ? "stato " + std::to_string(memcheck_error_status) : report.errors;
+        expect_that("memcheck", errors.empty(), "nessun errore", errors.empty() ? "nessun errore" : errors,
+                    result, row.unset_values ? row.choice : required);
+        expect_that("memcheck leaks", report.leaks.empty(), "nessun blocco", report.leaks.empty() ? "nessun blocco" : report.leaks, result,
+                    release_class(result.given.program));
     }
     if (!memcheck_error)
         expect_status(result, row.status, row.any_failure,
-                      row.status_required   ? required
-                      : !row.choice.empty() ? row.choice
-                                            : status_choice(result.given.program));
+                      status_class(row.status_required, row.choice, row.pins, result.given.program));
     if (row.files)
-        expect_files(*row.files, result.files, result, row.choice, row.note);
+        expect_files(*row.files, result.files, result, row.choice, row.pins, row.open, row.note);
     expect_floor(result, result.timed_out, result.err, row.ending, row.choice);
 }
 
@@ -99,12 +102,15 @@ std::vector<Case> with_failing_output(const std::vector<Case>& rows)
         closed.any_failure = true;
         closed.choice = "standard-output-fails"_choice;
         failing.push_back(closed);
+        // The full device takes the place of the console alone: the files
+        // are the program's own, whatever its console does.
         Case full = row;
         full.name += "_full_device";
         full.how.output_path = "/dev/full";
         full.out.reset();
         full.status = 1;
         full.choice = "standard-output-fails"_choice;
+        full.pins.files = false;
         failing.push_back(full);
     }
     return failing;

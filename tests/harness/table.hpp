@@ -25,9 +25,12 @@ struct Case {
     bool any_failure = false;          // only that the status is not 0; `status` is not looked at
     std::optional<Files> files{};      // every regular file left in the folder; empty: not looked at
     bool read_only_folder = false;     // a folder `chiusa` exists, open to all, and may not be written
-    std::string choice{};              // key of the README choice the row pins; empty: required
+    std::string choice{};              // key of the choice the row pins; empty: required
+    Pins pins{};                       // which of the row's checks that choice decides
+    OpenParts open{};                  // what of them stays required all the same
     bool status_required = false;      // the status is fixed, not a choice: girandix's 1 after its errors
     Ending ending = Ending::required;  // whose is the way the run ends
+    bool unset_values = false;         // the choice leaves values unset: memcheck's errors on them are its
     std::string note{};                // why the expected bytes are what they are
 };
 
