@@ -76,6 +76,7 @@ Check lightened(const Check& check)
     light.label = check.label;
     light.passed = true;
     light.not_run = check.not_run;
+    light.unmet = check.unmet;
     if (check.given) {
         light.given = Given{};
         light.given->program = check.given->program;
@@ -444,21 +445,21 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
                      [&](const Case& a, const Case& b) { return place[a.test] < place[b.test]; });
     // A case that runs a program not asked for says nothing of the others
     // it runs; one that runs a missing program is not run for any of them.
+    const auto asked = [&](const std::string& name) {
+        return std::find(setting.programs.begin(), setting.programs.end(), name) != setting.programs.end();
+    };
     std::set<std::string> not_asked;
     std::set<std::string> with_missing;
     for (const Case& c : cases) {
-        // A case that stopped on a program names it.
-        std::vector<std::string> ran = {c.program};
-        for (const std::string& name : program_names())
-            if (c.unrecorded_failure.find(name) != std::string::npos)
-                ran.push_back(name);
-        for (const std::string& name : ran) {
-            if (std::find(setting.programs.begin(), setting.programs.end(), name) == setting.programs.end())
-                not_asked.insert(c.test);
-            else if (found.missing.contains(name))
-                with_missing.insert(c.test);
-        }
+        if (!c.program.empty() && !asked(c.program))
+            not_asked.insert(c.test);
+        else if (found.missing.contains(c.program))
+            with_missing.insert(c.test);
     }
+    // A case with no program to blame is the grader's own error, and stays.
+    for (const Case& c : cases)
+        if (not_asked.contains(c.test) && asked(c.program))
+            ++setting.left_out[c.program];
     std::erase_if(cases, [&](const Case& c) { return not_asked.contains(c.test); });
     for (Case& c : cases)
         c.not_run = c.not_run || with_missing.contains(c.test);
@@ -504,6 +505,14 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     }
     const std::string text = report(cases, setting);
     std::cout << (setting.alphabet == Alphabet::ascii ? in_ascii(text) : text);
+    // Each case the grader could not make says why where a developer looks.
+    bool trouble = false;
+    for (const Case& c : cases)
+        if (grader_error(c)) {
+            trouble = true;
+            std::cerr << "verifica-programmi: il caso " << c.test
+                      << " non si è potuto provare: " << c.unrecorded_failure << "\n";
+        }
     if (options.junit) {
         std::ofstream out(*options.junit, std::ios::binary);
         out << junit(cases, setting);
@@ -530,6 +539,8 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
         std::cout << "le cartelle dei casi non superati restano in " << root.string() << "\n";
     }
     std::cout.flush();
+    if (trouble)
+        return status_trouble;
     return failed ? status_failed : status_passed;
 }
 

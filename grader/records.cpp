@@ -83,6 +83,7 @@ void write_event(std::FILE* to, const Event& event)
         put(to, check.actual);
         put(to, check.passed ? 1 : 0);
         put(to, check.not_run ? 1 : 0);
+        put(to, static_cast<long>(check.unmet));
         put(to, check.note);
         put(to, static_cast<long>(check.stopped));
         put(to, check.signal);
@@ -132,6 +133,7 @@ std::optional<Event> read_event(std::FILE* from)
         check.actual = need(from);
         check.passed = need_number(from) != 0;
         check.not_run = need_number(from) != 0;
+        check.unmet = static_cast<harness::grading::Unmet>(need_number(from));
         check.note = need(from);
         check.stopped = static_cast<Stopped>(need_number(from));
         check.signal = static_cast<int>(need_number(from));

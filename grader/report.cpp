@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "words.hpp"
+
 namespace grader {
 
 namespace {
@@ -23,9 +25,6 @@ std::string program_from_name(const std::string& text)
 
 }  // namespace
 
-// What the harness says of a program that its unprivileged user cannot reach.
-const std::string unreachable = "must be open to all users";
-
 std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
 {
     std::vector<Case> cases;
@@ -37,15 +36,7 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
         }
         if (!event.end)
             continue;
-        CaseEnd end = *event.end;
-        // As root, the harness runs the permission cases as an unprivileged
-        // user, and refuses a program that user cannot reach: the case is
-        // skipped, not failed.
-        if (end.ending == Ending::failed && end.unrecorded_failure.find(unreachable) != std::string::npos) {
-            end.ending = Ending::skipped;
-            end.skip_reason = end.unrecorded_failure;
-            end.unrecorded_failure.clear();
-        }
+        const CaseEnd& end = *event.end;
         // The checks of each program in the order they were made; a check
         // without a run of its own goes with the run before it. Programs
         // that run in turn share their answers: once one has failed, what
@@ -59,8 +50,9 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
                 program = check.given->program;
             if (program.empty())
                 program = program_from_name(end.test);
-            const std::string& owner = !check.passed && !first_failed.empty() ? first_failed : program;
-            if (!check.passed && first_failed.empty())
+            const bool failed = !check.passed && check.unmet == harness::grading::Unmet::no;
+            const std::string& owner = failed && !first_failed.empty() ? first_failed : program;
+            if (failed && first_failed.empty())
                 first_failed = program;
             if (!by_program.contains(owner))
                 order.push_back(owner);
@@ -70,9 +62,13 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
         // A case of several programs fails by the check that failed: the
         // programs whose own checks all held pass.
         bool some_check_failed = false;
+        harness::grading::Unmet unmet = harness::grading::Unmet::no;
         for (const auto& [name, checks] : by_program)
-            for (const Check& check : checks)
-                some_check_failed = some_check_failed || !check.passed;
+            for (const Check& check : checks) {
+                some_check_failed = some_check_failed || (!check.passed && check.unmet == harness::grading::Unmet::no);
+                if (check.unmet != harness::grading::Unmet::no)
+                    unmet = check.unmet;
+            }
         if (order.empty()) {
             std::string named = program_from_name(end.skip_reason + " " + end.unrecorded_failure);
             if (named.empty())
@@ -90,6 +86,12 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
                             [](const Check& check) { return check.passed; }))
                 c.ending = Ending::passed;
             c.skip_reason = end.skip_reason;
+            // What the harness could not have makes the case say nothing of
+            // the program, whatever its checks gave.
+            if (unmet != harness::grading::Unmet::no) {
+                c.ending = Ending::skipped;
+                c.unmet = unmet;
+            }
             c.unrecorded_failure = end.unrecorded_failure;
             // A failure of the case that no check of this program explains
             // belongs to the program whose checks failed, if any did.
@@ -106,7 +108,8 @@ std::vector<const Check*> failing_checks(const Case& c, bool choices)
 {
     std::vector<const Check*> failing;
     for (const Check& check : c.checks)
-        if (!check.passed && !check.not_run && check.choice.empty() != choices)
+        if (!check.passed && !check.not_run && check.unmet == harness::grading::Unmet::no &&
+            check.choice.empty() != choices)
             failing.push_back(&check);
     return failing;
 }
@@ -123,31 +126,24 @@ bool has_choice(const Case& c)
                        [](const Check& check) { return !check.choice.empty(); });
 }
 
-namespace {
-
-// A failure that no recorded check accounts for counts in the class of the
-// case's checks: required, unless every one of them pins a choice.
-bool unexplained_failure(const Case& c)
+bool grader_error(const Case& c)
 {
-    if (c.ending != Ending::failed)
-        return false;
-    return std::all_of(c.checks.begin(), c.checks.end(), [](const Check& check) { return check.passed; });
+    return c.ending == Ending::failed && !c.not_run && failing_checks(c, false).empty() &&
+           failing_checks(c, true).empty();
 }
-
-}  // namespace
 
 bool fails_required(const Case& c)
 {
     if (c.not_run || c.ending == Ending::skipped)
         return false;
-    return !failing_checks(c, false).empty() || (unexplained_failure(c) && has_required(c));
+    return !failing_checks(c, false).empty();
 }
 
 bool fails_choice(const Case& c)
 {
     if (c.not_run || c.ending == Ending::skipped)
         return false;
-    return !failing_checks(c, true).empty() || (unexplained_failure(c) && !has_required(c));
+    return !failing_checks(c, true).empty();
 }
 
 namespace {
@@ -297,48 +293,7 @@ std::string short_text(const std::string& text, Alphabet alphabet)
     return shown + visible_text(text.substr(from), alphabet);
 }
 
-std::string signal_words(int signal)
-{
-    const char* name = ::sigabbrev_np(signal);
-    std::string words = name != nullptr ? "SIG" + std::string(name) : "segnale " + std::to_string(signal);
-    switch (signal) {
-    case SIGSEGV:
-        return words + ": accesso a memoria non valida";
-    case SIGABRT:
-        return words + ": interrotto dal programma stesso (abort)";
-    case SIGFPE:
-        return words + ": errore aritmetico, per esempio una divisione intera per zero";
-    case SIGBUS:
-        return words + ": accesso a memoria non valida (errore di bus)";
-    case SIGILL:
-        return words + ": istruzione non valida";
-    case SIGPIPE:
-        return words + ": scrittura su una pipe che nessuno legge più";
-    case SIGXFSZ:
-        return words + ": un file ha superato la dimensione massima concessa";
-    case SIGXCPU:
-        return words + ": ha superato il tempo di processore concesso";
-    case SIGKILL:
-        return words + ": ucciso";
-    default:
-        return words;
-    }
-}
 
-std::string stopped_words(Stopped stopped)
-{
-    switch (stopped) {
-    case Stopped::waiting_for_input:
-        return "aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato";
-    case Stopped::busy:
-        return "stava ancora lavorando (occupato a calcolare)";
-    case Stopped::asleep:
-        return "era fermo senza aspettare l'ingresso (addormentato)";
-    case Stopped::no:
-        break;
-    }
-    return "";
-}
 
 bool missing_prompt(const Check& check)
 {
@@ -370,27 +325,6 @@ std::string kind_of(const std::vector<const Check*>& failing)
     return "NON SUPERATO";
 }
 
-std::string label_words(const std::string& label)
-{
-    static const std::map<std::string, std::string> words = {
-        {"standard output", "uscita standard"},
-        {"standard error", "errore standard"},
-        {"screen", "schermo"},
-        {"exit status", "stato di uscita"},
-        {"memcheck", "memcheck (valgrind)"},
-        {"files", "file lasciati"},
-        {"end of the run", "fine dell'esecuzione"},
-        {"peak memory", "memoria di picco"},
-        {"program", "programma"},
-    };
-    if (const auto found = words.find(label); found != words.end())
-        return found->second;
-    if (label.starts_with("file "))
-        return "file " + label.substr(5);
-    if (label.starts_with("mode of "))
-        return "permessi di " + label.substr(8);
-    return label;
-}
 
 std::string check_text(const Check& check, const Setting& setting, const std::string& indent)
 {
@@ -479,16 +413,28 @@ const Given* first_given(const std::vector<const Check*>& failing, const Case& c
     return nullptr;
 }
 
+// The kind of a choice by its key; a key this grader does not know is
+// one it adds, as none of its own would be.
+harness::ChoiceKind kind_of_key(const std::string& key)
+{
+    const harness::ChoiceEntry* entry = harness::choice_entry(key);
+    return entry != nullptr ? entry->kind : harness::ChoiceKind::extra;
+}
+
+// Each key of the failing choices, after the words of its kind.
 std::string class_words(const Case& c, bool choices)
 {
     if (!choices)
         return "richiesto";
-    std::set<std::string> keys;
+    std::map<harness::ChoiceKind, std::set<std::string>> keys;
     for (const Check* check : failing_checks(c, true))
-        keys.insert(check->choice);
-    std::string words = "scelta di questo progetto";
-    for (const std::string& key : keys)
-        words += (key == *keys.begin() ? ": " : ", ") + key;
+        keys[kind_of_key(check->choice)].insert(check->choice);
+    std::string words;
+    for (const auto& [kind, named] : keys) {
+        words += (words.empty() ? "" : "; ") + kind_words(kind);
+        for (const std::string& key : named)
+            words += (key == *named.begin() ? ": " : ", ") + key;
+    }
     return words;
 }
 
@@ -570,33 +516,16 @@ std::string verdict(const Case& c, bool choices, const Setting& setting)
 namespace {
 
 struct Counts {
-    int required = 0, required_passed = 0, choices = 0, choices_passed = 0, not_run = 0, skipped = 0;
+    int required = 0, required_passed = 0, choices = 0, choices_passed = 0, not_run = 0, skipped = 0,
+        grader_errors = 0;
+    std::map<harness::ChoiceKind, std::pair<int, int>> by_kind;  // cases with a choice of the kind, passed
     std::map<std::string, int> skip_reasons;
 };
 
-// Why a case was skipped, in the report's words where the harness's are known.
-std::string skip_words(const std::string& reason)
+// Why a case was skipped.
+std::string skip_words(const Case& c)
 {
-    static const std::vector<std::pair<std::string, std::string>> words = {
-        {"preload library",
-         "i guasti si iniettano con una libreria precaricata, solo in un programma nativo "
-         "collegato dinamicamente"},
-        {"memcheck is run", "valgrind prova solo programmi nativi collegati dinamicamente"},
-        {"valgrind is not installed", "valgrind non è installato (pacchetto Debian valgrind)"},
-        {"through a command",
-         "la memoria di un programma avviato con un comando è anche quella del suo interprete"},
-        {"as root, a command is not run",
-         "come root, un comando dato con --run non gira come l'utente senza privilegi: ciò che avvia "
-         "potrebbe "
-         "non essere alla sua portata"},
-        {unreachable,
-         "come root, questi casi girano come un utente senza privilegi (65534), che non raggiunge "
-         "il programma: la sua cartella e quelle sopra devono essere aperte a tutti"},
-    };
-    for (const auto& [part, italian] : words)
-        if (reason.find(part) != std::string::npos)
-            return italian;
-    return reason.empty() ? "senza motivo" : reason;
+    return c.unmet != harness::grading::Unmet::no ? unmet_words(c.unmet) : "senza motivo";
 }
 
 Counts count(const std::vector<const Case*>& cases)
@@ -609,7 +538,11 @@ Counts count(const std::vector<const Case*>& cases)
         }
         if (c->ending == Ending::skipped) {
             ++counts.skipped;
-            ++counts.skip_reasons[skip_words(c->skip_reason)];
+            ++counts.skip_reasons[skip_words(*c)];
+            continue;
+        }
+        if (grader_error(*c)) {
+            ++counts.grader_errors;
             continue;
         }
         if (has_required(*c)) {
@@ -620,6 +553,16 @@ Counts count(const std::vector<const Case*>& cases)
             ++counts.choices;
             counts.choices_passed += fails_choice(*c) ? 0 : 1;
         }
+        std::map<harness::ChoiceKind, bool> kinds;  // each kind the case has, and whether it passed
+        for (const Check& check : c->checks)
+            if (!check.choice.empty() && check.unmet == harness::grading::Unmet::no && !check.not_run) {
+                const auto [at, first] = kinds.try_emplace(kind_of_key(check.choice), true);
+                at->second = at->second && check.passed;
+            }
+        for (const auto& [kind, passed] : kinds) {
+            ++counts.by_kind[kind].first;
+            counts.by_kind[kind].second += passed ? 1 : 0;
+        }
     }
     return counts;
 }
@@ -627,6 +570,29 @@ Counts count(const std::vector<const Case*>& cases)
 std::string cases_word(int n)
 {
     return std::to_string(n) + (n == 1 ? " caso" : " casi");
+}
+
+// "74 superate su 74 (libere 10 su 10, aggiunte 64 su 64)"
+std::string choices_text(const Counts& counts)
+{
+    std::string text = std::to_string(counts.choices_passed) + " superate su " + std::to_string(counts.choices);
+    std::string kinds;
+    for (const auto& [kind, tally] : counts.by_kind)
+        kinds += (kinds.empty() ? "" : ", ") + kind_plural(kind) + " " + std::to_string(tally.second) + " su " +
+                 std::to_string(tally.first);
+    return kinds.empty() ? text : text + " (" + kinds + ")";
+}
+
+// The cases that no check of a program explains: the grader's own errors.
+std::string grader_errors_text(const std::vector<const Case*>& cases)
+{
+    std::string text;
+    for (const Case* c : cases)
+        if (grader_error(*c))
+            text += "\n  ERRORE DELLA VERIFICA, non del programma: " + c->test +
+                    "\n    il caso si è fermato prima dei suoi confronti; verifica-programmi lo dice su "
+                    "errore standard ed esce con stato 2\n";
+    return text;
 }
 
 // The failures of one class, the same difference listed once.
@@ -684,12 +650,16 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
         text += std::to_string(counts.required_passed) + " casi richiesti superati su " +
                 std::to_string(counts.required) + "\n";
         if (counts.choices > 0) {
-            text += "  scelte di questo progetto: " + std::to_string(counts.choices_passed) +
-                    " superate su " + std::to_string(counts.choices);
+            text += "  scelte di questo progetto: " + choices_text(counts);
             if (counts.choices_passed < counts.choices && !setting.extra)
-                text += " (--extra per vedere le altre)";
+                text += "; --extra per vedere quelle non superate";
             text += "\n";
         }
+        if (counts.grader_errors > 0)
+            text += "  " + cases_word(counts.grader_errors) + " non provati per un errore della verifica\n";
+        if (const auto left = setting.left_out.find(program); left != setting.left_out.end())
+            text += "  " + cases_word(left->second) +
+                    " non contati: provano anche programmi che non sono stati chiesti\n";
         if (counts.skipped > 0) {
             text += "  " + cases_word(counts.skipped) + " saltati:";
             bool first_reason = true;
@@ -699,15 +669,26 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
             }
             text += "\n";
         }
+        text += grader_errors_text(mine);
         text += failures_text(mine, false, setting);
         if (setting.extra || setting.strict)
             text += failures_text(mine, true, setting);
     }
+    std::vector<const Case*> unnamed;
+    for (const Case& c : cases)
+        if (grader_error(c) &&
+            std::find(setting.programs.begin(), setting.programs.end(), c.program) == setting.programs.end())
+            unnamed.push_back(&c);
+    if (!unnamed.empty())
+        text += "\ncasi che non nominano un programma:\n" + grader_errors_text(unnamed);
+    all.insert(all.end(), unnamed.begin(), unnamed.end());
     const Counts total = count(all);
     text += "\nin tutto: " + std::to_string(total.required_passed) + " casi richiesti superati su " +
-            std::to_string(total.required) + "; scelte di questo progetto " +
-            std::to_string(total.choices_passed) + " superate su " + std::to_string(total.choices) + "; " +
-            std::to_string(total.not_run) + " non eseguiti; " + std::to_string(total.skipped) + " saltati\n";
+            std::to_string(total.required) + "; scelte di questo progetto " + choices_text(total) + "; " +
+            std::to_string(total.not_run) + " non eseguiti; " + std::to_string(total.skipped) + " saltati";
+    if (total.grader_errors > 0)
+        text += "; " + std::to_string(total.grader_errors) + " non provati per un errore della verifica";
+    text += "\n";
     return text;
 }
 
@@ -771,7 +752,7 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                         "\"";
                 if (c.not_run || c.ending == Ending::skipped) {
                     ++skipped;
-                    const std::string why = c.not_run ? "programma mancante" : skip_words(c.skip_reason);
+                    const std::string why = c.not_run ? "programma mancante" : skip_words(c);
                     body += ">\n      <skipped message=\"" + xml_text(why) + "\"/>\n    </testcase>\n";
                 } else if (choices ? fails_choice(c) : fails_required(c)) {
                     ++failures;

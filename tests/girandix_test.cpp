@@ -579,8 +579,7 @@ TEST(GirandixRandom, DrawsAreThoseOfRand)
 TEST(GirandixMemory, EveryMatrixIsReleased)
 {
     // The sanitizer build checks this with LeakSanitizer in every run.
-    if (const std::string why = memcheck::unavailable("girandix.x"); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_IF_UNAVAILABLE(memcheck::unavailable("girandix.x"));
     // The random values are computed in integers, so under valgrind they
     // are the same as in a plain run.
     const std::string input = "1 3 1 2 3 4 5 6 7 8 9 2 5 1000 1 1 4 2 2 -7 0";

@@ -236,8 +236,9 @@ TEST(ProgramsUnderTest, ACommandInAnotherFolder)
     // Every case runs in a folder of its own: the script is found all the same.
     EXPECT_BYTES("ciao a b\n", run(program("sillabix.x"), {.args = {"a", "b"}}).out);
     EXPECT_BYTES("ciao\n", converse(program("sillabix.x"), {.end_input = false}).transcript);
-    EXPECT_NE(unavailable_for("sillabix.x", {.environment = faults({})}), "");
-    EXPECT_NE(unavailable_for("sillabix.x", {.measure_memory = true}), "");
+    EXPECT_EQ(unavailable_for("sillabix.x", {.environment = faults({})}).why,
+              grading::Unmet::preload_needs_dynamic_native);
+    EXPECT_EQ(unavailable_for("sillabix.x", {.measure_memory = true}).why, grading::Unmet::memory_of_a_command);
 }
 
 // A case that comes to a missing program stops there, and says so in the
@@ -260,7 +261,7 @@ TEST(ProgramsUnderTest, TheBuiltProgramsAreDynamicallyLinked)
 {
     const OtherPrograms other({.folder = fs::path(program("sillabix.x")).parent_path(), .commands = {}});
     EXPECT_EQ(grading::program_kind("sillabix.x"), grading::ProgramKind::dynamic_native);
-    EXPECT_EQ(unavailable_for("sillabix.x", {.environment = faults({})}), "");
+    EXPECT_TRUE(unavailable_for("sillabix.x", {.environment = faults({})}).empty());
 }
 
 }  // namespace

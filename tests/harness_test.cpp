@@ -247,7 +247,7 @@ TEST(Table, EachRowWithAClosedAndAFullStandardOutput)
 
 TEST(Table, MemoryLimitsNeedAPlainBuildOnThisMachine)
 {
-    EXPECT_EQ(memory_limits_unavailable({}), "");
+    EXPECT_TRUE(memory_limits_unavailable({}).empty());
     EXPECT_EQ(memory_limits_unavailable({.address_space_limit = rlim_t{1} << 30}).empty(),
               !address_sanitizer_build && !through_emulator());
     EXPECT_EQ(memory_limits_unavailable({.environment = failing_malloc({"FAIL_MALLOC_SIZE=4"})}).empty(),

@@ -19,21 +19,22 @@ namespace memcheck {
 inline const std::string valgrind = "/usr/bin/valgrind";
 constexpr int error_status = harness::memcheck_error_status;
 
-// Why memcheck can't run this program here, or "" when it can.
-inline std::string unavailable(const std::string& name)
+// Why memcheck can't run this program here, or nothing when it can.
+inline harness::Unavailable unavailable(const std::string& name)
 {
+    using harness::grading::Unmet;
     if (harness::address_sanitizer_build)
-        return "valgrind does not run sanitized programs";
+        return {Unmet::valgrind_sanitized};
     if (harness::through_emulator())
-        return "valgrind cannot look inside a program run by an emulator";
+        return {Unmet::valgrind_emulated};
     if (!std::filesystem::exists(valgrind))
-        return "valgrind is not installed";
+        return {Unmet::valgrind_missing};
     const harness::grading::ProgramKind kind = harness::grading::program_kind(name);
     // A missing program is recorded as not run by the run itself.
     if (kind != harness::grading::ProgramKind::dynamic_native &&
         kind != harness::grading::ProgramKind::missing)
-        return "memcheck is run on dynamically linked programs of this machine only";
-    return "";
+        return {Unmet::memcheck_needs_dynamic_native};
+    return {};
 }
 
 // Valgrind's own lines start with its "==<pid>==".

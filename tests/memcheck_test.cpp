@@ -71,8 +71,7 @@ class Memcheck : public ::testing::TestWithParam<Case> {};
 TEST_P(Memcheck, FindsNothing)
 {
     const Case& row = GetParam();
-    if (const std::string why = memcheck::unavailable(row.executable); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_IF_UNAVAILABLE(memcheck::unavailable(row.executable));
     expect_as_the_row_says(row, memcheck::run(program(row.executable), row.how));
 }
 

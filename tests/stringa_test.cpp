@@ -136,8 +136,7 @@ TEST_P(StringaFields, WritesTheSevenLines)
 // Every reversed text ends where it should, whatever the stack held before.
 TEST_P(StringaFields, UnderMemcheckEveryTextEndsWhereItShould)
 {
-    if (const std::string why = memcheck::unavailable("stringa.x"); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_IF_UNAVAILABLE(memcheck::unavailable("stringa.x"));
     const Fields& row = GetParam();
     const Outcome result =
         memcheck::run(program("stringa.x"), {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});

@@ -82,6 +82,11 @@ void use_programs(const ProgramsUnderTest& programs)
     chosen() = programs;
 }
 
+bool grading_other_programs()
+{
+    return chosen().has_value();
+}
+
 ProgramKind program_kind(const std::string& name)
 {
     if (!chosen())

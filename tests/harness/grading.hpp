@@ -31,6 +31,9 @@ struct ProgramsUnderTest {
 // Points every later run at these programs. Without a call, the programs
 // of the build tree are run, as ctest does.
 void use_programs(const ProgramsUnderTest& programs);
+// Whether use_programs has pointed the runs at other programs than the
+// build tree's, as a grader does.
+bool grading_other_programs();
 
 // What a case may assume of a program: the preload, valgrind and
 // address-space cases need a dynamically linked native executable.
@@ -61,6 +64,30 @@ struct Given {
 // Where a run stood when it was stopped for taking too long.
 enum class Stopped { no, waiting_for_input, busy, asleep };
 
+// What the harness needed of a run and could not have: the case then says
+// nothing of the program, which a grader shows as a case skipped.
+enum class Unmet {
+    no,
+    preload_needs_dynamic_native,   // a preload library acts only in a dynamically linked program
+    memory_of_a_command,            // a command's memory is its interpreter's too
+    command_as_unprivileged,        // as root, a command is not run as the unprivileged user
+    memcheck_needs_dynamic_native,  // valgrind runs only dynamically linked programs of this machine
+    valgrind_missing,
+    valgrind_sanitized,      // valgrind does not run sanitized programs
+    valgrind_emulated,       // valgrind cannot look inside an emulator
+    sanitizer_allocator,     // the sanitizer's allocator cannot be replaced nor its address space limited
+    emulator_address_space,  // the emulator's mappings count against an address-space limit
+    emulator_memory,         // the emulator's memory would be measured with the program's
+    no_unprivileged_user,    // as root: no user 65534 to run the permission cases as
+    tmp_not_sticky,          // as root: /tmp is not mode 1777
+    tmp_noexec,              // as root: /tmp is mounted noexec
+    scratch_root_unusable,   // as root: the scratch root cannot be made or is another's
+    writes_unreachable,      // the preload's faulty write never ran: the program writes some other way
+    reads_unreachable,       // the same for read
+    closes_unreachable,      // the same for close
+    user_cannot_reach,       // as root: the unprivileged user cannot reach a path of the run (Check::actual)
+};
+
 // One comparison a black-box case made. The labels the harness gives:
 // "standard output", "screen" (a terminal dialogue's transcript),
 // "standard error", "exit status", "end of the run" (ended by itself, not
@@ -78,6 +105,7 @@ struct Check {
     std::string actual{};
     bool passed = false;
     bool not_run = false;          // the case stopped here: the program given (given->program) is missing
+    Unmet unmet = Unmet::no;       // the case stopped here: the harness could not make its run
     std::string note{};            // why the expected value is what it is, where the case knows
     std::optional<Given> given{};  // the run the check looked at
     Stopped stopped = Stopped::no;

@@ -25,6 +25,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "checks.hpp"
+
 namespace fs = std::filesystem;
 
 namespace harness {
@@ -349,6 +351,7 @@ void check_reachable(const std::vector<Access>& needed)
         const std::string mode = std::string((closed.mode & R_OK) != 0 ? "r" : "") +
                                  ((closed.mode & W_OK) != 0 ? "w" : "") +
                                  ((closed.mode & X_OK) != 0 ? "x" : "");
+        record_unavailable({grading::Unmet::user_cannot_reach, closed.path.string()});
         throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
                                  mode + " access to " + closed.path.string() + " (" +
                                  std::strerror(errors[i]) +
@@ -881,21 +884,36 @@ bool asks_for_faults(const Run& how)
     });
 }
 
-// Each line of the preload's report is a count and the fault it counts.
-void expect_every_fault_injected(const std::string& report)
+// Each line of the preload's report is a count and the fault it counts. A
+// fault that never came fails the test, which could not fail for the
+// reason it names; against programs of another folder, it is the program's
+// way of writing, reading or closing that the preload cannot reach, and
+// the case is recorded as one the harness could not make.
+void expect_every_fault_injected(const std::string& report, const Outcome& result)
 {
+    const bool grading_others = grading::program_kind(result.given.program) != grading::ProgramKind::missing &&
+                                grading::grading_other_programs();
     if (report.empty()) {
-        ADD_FAILURE() << "the preload library of faults reported nothing: the program did not end by "
-                         "exit, or ran without it";
+        if (!grading_others)
+            ADD_FAILURE() << "the preload library of faults reported nothing: the program did not end by "
+                             "exit, or ran without it";
         return;
     }
     std::istringstream lines(report);
     for (unsigned long count = 0; lines >> count;) {
         std::string fault;
         std::getline(lines, fault);
-        if (count == 0)
+        if (count != 0)
+            continue;
+        if (!grading_others) {
             ADD_FAILURE() << "the preload library injected no" << fault
                           << ": the test cannot fail for the reason it names";
+            continue;
+        }
+        const grading::Unmet unmet = fault.find("read") != std::string::npos    ? grading::Unmet::reads_unreachable
+                                     : fault.find("close") != std::string::npos ? grading::Unmet::closes_unreachable
+                                                                                : grading::Unmet::writes_unreachable;
+        record_unavailable({unmet});
     }
 }
 
@@ -913,7 +931,7 @@ Outcome run(const std::string& executable, const Run& how)
     if (switches_user(how) && ::chown(report.path.c_str(), unprivileged_user, unprivileged_group) != 0)
         fail("chown " + report.path);
     Outcome result = run_program(executable, counted);
-    expect_every_fault_injected(report.text());
+    expect_every_fault_injected(report.text(), result);
     return result;
 }
 
@@ -1167,7 +1185,7 @@ std::vector<std::string> failing_malloc(const std::vector<std::string>& settings
     return environment;
 }
 
-std::string memory_limits_unavailable(const Run& how)
+Unavailable memory_limits_unavailable(const Run& how)
 {
     const bool limited = how.address_space_limit.has_value();
     const bool malloc_fails =
@@ -1175,12 +1193,88 @@ std::string memory_limits_unavailable(const Run& how)
             return entry.find("/libfailing_malloc.so") != std::string::npos;
         });
     if ((limited || malloc_fails) && address_sanitizer_build)
-        return "the sanitizer's allocator cannot be replaced, nor its address space limited";
+        return {grading::Unmet::sanitizer_allocator};
     if (limited && through_emulator())
-        return "the emulator's own mappings count against the address space limit";
+        return {grading::Unmet::emulator_address_space};
     if (how.measure_memory && through_emulator())
-        return "the emulator's own memory would be measured with the program's";
-    return "";
+        return {grading::Unmet::emulator_memory};
+    return {};
+}
+
+std::ostream& operator<<(std::ostream& out, const Unavailable& unavailable)
+{
+    const std::string user = "the unprivileged user " + std::to_string(unprivileged_user);
+    switch (unavailable.why) {
+    case grading::Unmet::no:
+        break;
+    case grading::Unmet::preload_needs_dynamic_native:
+        out << "a preload library takes effect only in a dynamically linked program of this machine";
+        break;
+    case grading::Unmet::memory_of_a_command:
+        out << "the memory of a program started through a command is its interpreter's too";
+        break;
+    case grading::Unmet::command_as_unprivileged:
+        out << "as root, a command is not run as " << user << ": what it starts may be out of that user's reach";
+        break;
+    case grading::Unmet::memcheck_needs_dynamic_native:
+        out << "memcheck is run on dynamically linked programs of this machine only";
+        break;
+    case grading::Unmet::valgrind_missing:
+        out << "valgrind is not installed";
+        break;
+    case grading::Unmet::valgrind_sanitized:
+        out << "valgrind does not run sanitized programs";
+        break;
+    case grading::Unmet::valgrind_emulated:
+        out << "valgrind cannot look inside a program run by an emulator";
+        break;
+    case grading::Unmet::sanitizer_allocator:
+        out << "the sanitizer's allocator cannot be replaced, nor its address space limited";
+        break;
+    case grading::Unmet::emulator_address_space:
+        out << "the emulator's own mappings count against the address space limit";
+        break;
+    case grading::Unmet::emulator_memory:
+        out << "the emulator's own memory would be measured with the program's";
+        break;
+    case grading::Unmet::no_unprivileged_user:
+        out << "there is no user " << unprivileged_user
+            << " to run the permission cases as: add nobody, with uid and gid 65534, or run the tests as an "
+               "ordinary user";
+        break;
+    case grading::Unmet::tmp_not_sticky:
+        out << P_tmpdir << " is not a folder of mode 1777, and " << user
+            << " must reach the scratch root there: chmod 1777 " << P_tmpdir
+            << ", or run the tests as an ordinary user";
+        break;
+    case grading::Unmet::tmp_noexec:
+        out << P_tmpdir << " is mounted noexec, so the programs copied there for " << user
+            << " cannot run: mount -o remount,exec " << P_tmpdir << ", or run the tests as an ordinary user";
+        break;
+    case grading::Unmet::scratch_root_unusable:
+        out << "the scratch root cannot be used";
+        break;
+    case grading::Unmet::writes_unreachable:
+        out << "the preload library's write is never called by this program";
+        break;
+    case grading::Unmet::reads_unreachable:
+        out << "the preload library's read is never called by this program";
+        break;
+    case grading::Unmet::closes_unreachable:
+        out << "the preload library's close is never called by this program";
+        break;
+    case grading::Unmet::user_cannot_reach:
+        out << user << " cannot reach a path of the run";
+        break;
+    }
+    if (!unavailable.detail.empty())
+        out << ": " << unavailable.detail;
+    return out;
+}
+
+void record_unavailable(const Unavailable& unavailable)
+{
+    record({.label = "program", .bytes = false, .actual = unavailable.detail, .unmet = unavailable.why});
 }
 
 bool running_as_root()
@@ -1197,32 +1291,29 @@ fs::path scratch_root_path()
 
 // The scratch root made, or why it cannot be. /tmp is open to all and
 // sticky, so the root, once ours, stays ours.
-std::string make_scratch_root()
+Unavailable make_scratch_root()
 {
     const std::string tmp = P_tmpdir;
-    const std::string or_else = ", or run the tests as an ordinary user";
     struct stat status {};
     if (::stat(tmp.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || (status.st_mode & 07777) != 01777)
-        return tmp + " is not a folder of mode 1777, and the unprivileged user " +
-               std::to_string(unprivileged_user) + " must reach the scratch root there: chmod 1777 " + tmp +
-               or_else;
+        return {grading::Unmet::tmp_not_sticky};
     struct statvfs mount {};
     if (::statvfs(tmp.c_str(), &mount) == 0 && (mount.f_flag & ST_NOEXEC) != 0)
-        return tmp + " is mounted noexec, so the programs copied there for the unprivileged user " +
-               std::to_string(unprivileged_user) + " cannot run: mount -o remount,exec " + tmp + or_else;
+        return {grading::Unmet::tmp_noexec};
     const fs::path root = scratch_root_path();
+    const Unavailable unusable{grading::Unmet::scratch_root_unusable};
     if (::mkdir(root.c_str(), 0711) != 0 && errno != EEXIST)
-        return "cannot make the scratch root " + root.string() + ": " + std::strerror(errno);
+        return {unusable.why, "cannot make " + root.string() + ": " + std::strerror(errno)};
     if (::lstat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        return "the scratch root " + root.string() + " is not a folder of this user's: remove it";
+        return {unusable.why, root.string() + " is not a folder of this user's: remove it"};
     if (::chmod(root.c_str(), 0711) != 0)
-        return "cannot open the scratch root " + root.string() + " to all: " + std::strerror(errno);
-    return "";
+        return {unusable.why, "cannot open " + root.string() + " to all: " + std::strerror(errno)};
+    return {};
 }
 
-const std::string& scratch_root_unavailable()
+const Unavailable& scratch_root_unavailable()
 {
-    static const std::string why = make_scratch_root();
+    static const Unavailable why = make_scratch_root();
     return why;
 }
 
@@ -1230,19 +1321,20 @@ const std::string& scratch_root_unavailable()
 
 fs::path reachable_scratch_root()
 {
-    if (!scratch_root_unavailable().empty())
-        throw std::runtime_error(scratch_root_unavailable());
+    if (!scratch_root_unavailable().empty()) {
+        std::ostringstream why;
+        why << scratch_root_unavailable();
+        throw std::runtime_error(why.str());
+    }
     return scratch_root_path();
 }
 
-std::string unprivileged_runs_unavailable()
+Unavailable unprivileged_runs_unavailable()
 {
     if (!running_as_root())
-        return "";
+        return {};
     if (::getpwuid(unprivileged_user) == nullptr)
-        return "there is no user " + std::to_string(unprivileged_user) +
-               " to run the permission cases as: add nobody, with uid and gid 65534, or run the tests as an "
-               "ordinary user";
+        return {grading::Unmet::no_unprivileged_user};
     return scratch_root_unavailable();
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,22 @@
 namespace harness {
 
 using namespace std::chrono_literals;
+
+// Why a run cannot be made here: what is missing, as data for a grader, and
+// for whoever runs the tests what to do about it.
+struct Unavailable {
+    grading::Unmet why = grading::Unmet::no;
+    std::string detail{};  // in English, a path or what to do; may be empty
+
+    bool empty() const
+    {
+        return why == grading::Unmet::no;
+    }
+};
+// What is missing, in English, for a test that skips.
+std::ostream& operator<<(std::ostream& out, const Unavailable& unavailable);
+// A skip for a grader to see: the case says nothing of the program.
+void record_unavailable(const Unavailable& unavailable);
 
 // A file of the test's own, written into `folder` before a run, with the
 // permissions given: for a file that may be read and not written, or not
@@ -102,10 +119,10 @@ constexpr gid_t unprivileged_group = 65534;
 // tests and after them. Throws, saying why, where it cannot be made.
 std::filesystem::path reachable_scratch_root();
 
-// Why the runs as the unprivileged user cannot be made here, or "" when
+// Why the runs as the unprivileged user cannot be made here, or nothing when
 // they can (always, unless the suite runs as root): there is no user 65534,
 // or /tmp is not mode 1777 or is mounted noexec.
-std::string unprivileged_runs_unavailable();
+Unavailable unprivileged_runs_unavailable();
 
 // The preload library of faults, with the faults asked for (NAME=value), as
 // the extra environment of a run. The library counts what it injects, and
@@ -215,21 +232,25 @@ constexpr bool address_sanitizer_build =
     false;
 #endif
 
-// Why the memory of this run cannot be limited or measured here, or ""
+// Why the memory of this run cannot be limited or measured here, or nothing
 // when it can: the sanitizer's allocator takes the place of the failing
 // one and reserves more address space than any limit, and an emulator's
 // own mappings count against a limit and in a peak.
-std::string memory_limits_unavailable(const Run& how);
+Unavailable memory_limits_unavailable(const Run& how);
 
 }  // namespace harness
 
 // Expects two byte strings to be the same, byte for byte (see same_bytes).
 #define EXPECT_BYTES(expected, actual) EXPECT_TRUE(::harness::same_bytes((expected), (actual)))
 
+// Skips the test, saying why, when `expression` says the run cannot be
+// made here; a grader is told too.
+#define SKIP_IF_UNAVAILABLE(expression)                                                                      \
+    if (const ::harness::Unavailable why_not = (expression); !why_not.empty()) {                             \
+        ::harness::record_unavailable(why_not);                                                              \
+        GTEST_SKIP() << why_not;                                                                             \
+    }
+
 // The first line of a test whose runs are unprivileged: it skips, saying
 // why and what to do, where they cannot be made.
-#define SKIP_UNLESS_UNPRIVILEGED_RUNS()                                                                      \
-    do {                                                                                                     \
-        if (const std::string why = ::harness::unprivileged_runs_unavailable(); !why.empty())                \
-            GTEST_SKIP() << why;                                                                             \
-    } while (false)
+#define SKIP_UNLESS_UNPRIVILEGED_RUNS() SKIP_IF_UNAVAILABLE(::harness::unprivileged_runs_unavailable())

@@ -28,10 +28,10 @@ Outcome run(const Case& row)
     return result;
 }
 
-std::string unavailable_here(const Case& row)
+Unavailable unavailable_here(const Case& row)
 {
     if (row.how.unprivileged || row.read_only_folder)
-        if (std::string why = unprivileged_runs_unavailable(); !why.empty())
+        if (Unavailable why = unprivileged_runs_unavailable(); !why.empty())
             return why;
     return memory_limits_unavailable(row.how);
 }
@@ -61,27 +61,26 @@ void expect_as_the_row_says(const Case& row, const Outcome& result)
     expect_floor(result, result.timed_out, result.err, row.ending, row.choice);
 }
 
-std::string unavailable_for(const std::string& executable, const Run& how)
+Unavailable unavailable_for(const std::string& executable, const Run& how)
 {
-    if (std::string why = memory_limits_unavailable(how); !why.empty())
+    if (Unavailable why = memory_limits_unavailable(how); !why.empty())
         return why;
     const std::string name = grading::program_name(program(executable));
     const grading::ProgramKind kind = grading::program_kind(name.empty() ? executable : name);
     if (kind == grading::ProgramKind::missing)
-        return "";  // the run itself records it as not run
+        return {};  // the run itself records it as not run
     const bool preloads =
         std::any_of(how.environment.begin(), how.environment.end(),
                     [](const std::string& entry) { return entry.starts_with("LD_PRELOAD="); });
     if (preloads && kind != grading::ProgramKind::dynamic_native)
-        return "a preload library takes effect only in a dynamically linked program of this machine";
+        return {grading::Unmet::preload_needs_dynamic_native};
     const bool limits_memory = how.address_space_limit.has_value() || how.measure_memory;
     if (limits_memory && kind != grading::ProgramKind::dynamic_native &&
         kind != grading::ProgramKind::static_native)
-        return "the memory of a program started through a command is its interpreter's too";
+        return {grading::Unmet::memory_of_a_command};
     if (how.unprivileged && running_as_root() && kind == grading::ProgramKind::command)
-        return "as root, a command is not run as the unprivileged user: what it starts may be out of that "
-               "user's reach";
-    return "";
+        return {grading::Unmet::command_as_unprivileged};
+    return {};
 }
 
 std::vector<Case> pinning(const std::string& choice, std::vector<Case> rows)

@@ -54,11 +54,11 @@ inline void expect_run(const Case& expected, const Outcome& result)
 // needs a dynamically linked program of this machine, a memory limit or
 // measure a program of this machine, and a run as the unprivileged user
 // (when root runs the tests) an executable, whose paths can be checked.
-std::string unavailable_for(const std::string& executable, const Run& how);
+Unavailable unavailable_for(const std::string& executable, const Run& how);
 
 // Why the row cannot run here, or "" when it can: its memory cannot be
 // limited here, or its run as the unprivileged user cannot be made.
-std::string unavailable_here(const Case& row);
+Unavailable unavailable_here(const Case& row);
 
 // A table of rows, each run as it says. A row that cannot run here is
 // skipped, and says why.
@@ -79,12 +79,10 @@ protected:
     void SetUp() override
     {
         const Case row = this->row();
-        if (const std::string why = unavailable_here(row); !why.empty())
-            GTEST_SKIP() << why;
+        SKIP_IF_UNAVAILABLE(unavailable_here(row));
         harness::Run how = row.how;
         how.unprivileged = how.unprivileged || row.read_only_folder;
-        if (const std::string why = unavailable_for(row.executable, how); !why.empty())
-            GTEST_SKIP() << why;
+        SKIP_IF_UNAVAILABLE(unavailable_for(row.executable, how));
     }
 
 private:
@@ -92,9 +90,7 @@ private:
 };
 
 // Skips the test, saying why, when the run cannot be made here.
-#define SKIP_UNLESS_AVAILABLE(executable, how)                                                               \
-    if (const std::string why_not = ::harness::unavailable_for((executable), (how)); !why_not.empty())       \
-    GTEST_SKIP() << why_not
+#define SKIP_UNLESS_AVAILABLE(executable, how) SKIP_IF_UNAVAILABLE(::harness::unavailable_for((executable), (how)))
 
 // Each row run twice with a standard output that fails: closed, when its
 // status only has to say that it failed, and the full device, when it must
