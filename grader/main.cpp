@@ -410,7 +410,10 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
 {
     std::error_code error;
     if (!fs::is_directory(options.folder, error)) {
-        std::cerr << "verifica-programmi: la cartella " << options.folder.string() << " non c'è\n";
+        if (fs::exists(options.folder, error))
+            std::cerr << "verifica-programmi: " << options.folder.string() << " non è una cartella\n";
+        else
+            std::cerr << "verifica-programmi: la cartella " << options.folder.string() << " non c'è\n";
         return status_trouble;
     }
     const Found found = find_programs(options);

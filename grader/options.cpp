@@ -249,10 +249,15 @@ Found find_programs(const Options& options)
             continue;
         }
         const std::string stem = name.substr(0, name.size() - 2);
+        std::error_code error;
         if (executable_file(folder / name))
             found.commands[name] = {(folder / name).string()};
         else if (executable_file(folder / stem))
             found.commands[name] = {(folder / stem).string()};
+        else if (fs::is_regular_file(folder / name, error) || fs::is_regular_file(folder / stem, error))
+            found.missing[name] = "c'è " + (fs::is_regular_file(folder / name, error) ? name : stem) +
+                                  ", ma non è eseguibile: chmod +x " +
+                                  (fs::is_regular_file(folder / name, error) ? name : stem);
         else
             found.missing[name] = "manca (né " + name + " né " + stem + " eseguibili nella cartella)" +
                                   build_hint(folder, name);

@@ -68,6 +68,66 @@ std::vector<std::string> need_list(std::FILE* from)
     return fields;
 }
 
+void put(std::FILE* to, const Given& given)
+{
+    put(to, given.program);
+    put(to, given.args);
+    put(to, given.input ? 1 : 0);
+    put(to, given.input.value_or(""));
+    put(to, given.input_note);
+    std::vector<std::string> files;
+    for (const auto& [name, bytes] : given.files) {
+        files.push_back(name);
+        files.push_back(bytes);
+    }
+    put(to, files);
+    std::vector<std::string> sizes;
+    for (const auto& [name, size] : given.sizes) {
+        sizes.push_back(name);
+        sizes.push_back(std::to_string(size));
+    }
+    put(to, sizes);
+    std::vector<std::string> modes;
+    for (const auto& [name, mode] : given.modes) {
+        modes.push_back(name);
+        modes.push_back(std::to_string(mode));
+    }
+    put(to, modes);
+    put(to, given.environment);
+    put(to, given.conditions);
+    put(to, given.folder.string());
+    put(to, static_cast<long>(given.earlier.size()));
+    for (const Given& earlier : given.earlier)
+        put(to, earlier);
+}
+
+Given need_given(std::FILE* from)
+{
+    Given given;
+    given.program = need(from);
+    given.args = need_list(from);
+    const bool has_input = need_number(from) != 0;
+    std::string input = need(from);
+    if (has_input)
+        given.input = std::move(input);
+    given.input_note = need(from);
+    const std::vector<std::string> files = need_list(from);
+    for (std::size_t i = 0; i + 1 < files.size(); i += 2)
+        given.files[files[i]] = files[i + 1];
+    const std::vector<std::string> sizes = need_list(from);
+    for (std::size_t i = 0; i + 1 < sizes.size(); i += 2)
+        given.sizes[sizes[i]] = std::stoull(sizes[i + 1]);
+    const std::vector<std::string> modes = need_list(from);
+    for (std::size_t i = 0; i + 1 < modes.size(); i += 2)
+        given.modes[modes[i]] = static_cast<unsigned>(std::stoul(modes[i + 1]));
+    given.environment = need_list(from);
+    given.conditions = need_list(from);
+    given.folder = need(from);
+    for (long i = need_number(from); i > 0; --i)
+        given.earlier.push_back(need_given(from));
+    return given;
+}
+
 }  // namespace
 
 void write_event(std::FILE* to, const Event& event)
@@ -89,23 +149,8 @@ void write_event(std::FILE* to, const Event& event)
         put(to, check.signal);
         put(to, check.stalled_step);
         put(to, check.given ? 1 : 0);
-        if (check.given) {
-            const Given& given = *check.given;
-            put(to, given.program);
-            put(to, given.args);
-            put(to, given.input ? 1 : 0);
-            put(to, given.input.value_or(""));
-            put(to, given.input_note);
-            std::vector<std::string> files;
-            for (const auto& [name, bytes] : given.files) {
-                files.push_back(name);
-                files.push_back(bytes);
-            }
-            put(to, files);
-            put(to, given.environment);
-            put(to, given.conditions);
-            put(to, given.folder.string());
-        }
+        if (check.given)
+            put(to, *check.given);
     }
     if (event.end) {
         put(to, "end");
@@ -138,23 +183,8 @@ std::optional<Event> read_event(std::FILE* from)
         check.stopped = static_cast<Stopped>(need_number(from));
         check.signal = static_cast<int>(need_number(from));
         check.stalled_step = static_cast<int>(need_number(from));
-        if (need_number(from) != 0) {
-            Given given;
-            given.program = need(from);
-            given.args = need_list(from);
-            const bool has_input = need_number(from) != 0;
-            std::string input = need(from);
-            if (has_input)
-                given.input = std::move(input);
-            given.input_note = need(from);
-            const std::vector<std::string> files = need_list(from);
-            for (std::size_t i = 0; i + 1 < files.size(); i += 2)
-                given.files[files[i]] = files[i + 1];
-            given.environment = need_list(from);
-            given.conditions = need_list(from);
-            given.folder = need(from);
-            check.given = std::move(given);
-        }
+        if (need_number(from) != 0)
+            check.given = need_given(from);
         event.check = std::move(check);
     } else if (kind == "end") {
         CaseEnd end;

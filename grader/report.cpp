@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "words.hpp"
@@ -224,22 +225,42 @@ constexpr std::size_t longest_typed_input = 4096;
 
 }  // namespace
 
-std::string try_it_yourself(const Given& given, const Setting& setting)
+namespace {
+
+// The shell words that make one run's files and start it, after a cd into
+// a fresh folder; what cannot be typed goes into `notes`. A file that an
+// earlier run of the line made already (`made`) is not made again.
+std::string run_words(const Given& given, const Setting& setting, std::set<std::string>& made,
+                      std::vector<std::string>& notes)
 {
-    std::string line = "cd \"$(mktemp -d)\" && ";
-    std::vector<std::string> notes;
+    std::string line;
     for (const auto& [name, bytes] : given.files) {
-        if (bytes.size() > longest_typed_input)
-            notes.push_back("il file " + name + " è di " + std::to_string(bytes.size()) + " byte");
-        else
-            line += printf_of(bytes) + " > " + shell_word(name) + " && ";
+        if (!made.insert(name).second)
+            continue;
+        const std::string folder = std::filesystem::path(name).parent_path().string();
+        if (!folder.empty() && made.insert(folder + "/").second)
+            line += "mkdir -p " + shell_word(folder) + " && ";
+        if (bytes.size() > longest_typed_input) {
+            notes.push_back("il file " + visible_text(name, setting.alphabet) + " è di " +
+                            std::to_string(bytes.size()) + " byte: con --keep resta nella cartella del caso");
+            continue;
+        }
+        line += printf_of(bytes) + " > " + shell_word(name) + " && ";
+        if (const auto size = given.sizes.find(name); size != given.sizes.end())
+            line += "truncate -s " + std::to_string(size->second) + " " + shell_word(name) + " && ";
+        if (const auto mode = given.modes.find(name); mode != given.modes.end()) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%03o", mode->second & 0777U);
+            line += std::string("chmod ") + octal + " " + shell_word(name) + " && ";
+        }
     }
     std::string input;
     if (given.input && given.input_note.empty()) {
         if (given.input->empty())
             input = " < /dev/null";
         else if (given.input->size() > longest_typed_input)
-            notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) + " byte");
+            notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) + " byte: " +
+                            shown_given_bytes(*given.input, setting));
         else
             line += printf_of(*given.input) + " | ";
     } else if (given.input_note == "chiuso") {
@@ -249,7 +270,7 @@ std::string try_it_yourself(const Given& given, const Setting& setting)
     } else if (!given.input_note.empty()) {
         notes.push_back("ingresso standard: " + given.input_note);
         if (given.input && !given.input->empty())
-            notes.push_back("da scrivere: " + visible_text(*given.input, setting.alphabet));
+            notes.push_back("da scrivere: " + shown_given_bytes(*given.input, setting));
     }
     if (!given.environment.empty()) {
         line += "env";
@@ -271,11 +292,27 @@ std::string try_it_yourself(const Given& given, const Setting& setting)
     for (const std::string& condition : given.conditions) {
         if (condition == "standard output chiuso")
             line += " >&-";
-        else if (condition.starts_with("standard output su /"))
+        else if (condition.starts_with("standard output su /dev/"))
             line += " > " + shell_word(condition.substr(std::string("standard output su ").size()));
+        else if (condition.starts_with("standard output su /"))  // a file of the case's own
+            line += " > " + shell_word(std::filesystem::path(condition).filename().string());
         else
             notes.push_back(condition);
     }
+    return line;
+}
+
+}  // namespace
+
+std::string try_it_yourself(const Given& given, const Setting& setting)
+{
+    std::string line = "cd \"$(mktemp -d)\" && ";
+    std::set<std::string> made;
+    std::vector<std::string> notes;
+    // The runs before it in the same folder come first: they make what it reads.
+    for (const Given& earlier : given.earlier)
+        line += run_words(earlier, setting, made, notes) + "; ";
+    line += run_words(given, setting, made, notes);
     for (const std::string& note : notes)
         line += "  # " + note;
     return line;
@@ -295,49 +332,78 @@ std::string short_text(const std::string& text, Alphabet alphabet)
 
 
 
+// A dialogue's prompt that had not come when the program waited for its
+// answer, the bytes before it being right.
 bool missing_prompt(const Check& check)
 {
-    if (check.stalled_step >= 0 || check.label == "prompt")
-        return !check.passed;
-    return check.stopped == Stopped::waiting_for_input && check.label == "screen" &&
-           check.expected.starts_with(check.actual) && check.expected != check.actual;
+    return (check.stalled_step >= 0 || check.label == "prompt") && !check.passed;
 }
 
 // The kind of failure a case shows first: the gravest of its checks.
 std::string kind_of(const std::vector<const Check*>& failing)
 {
-    bool time_out = false;
     bool prompt = false;
     // A run stopped for taking too long is killed by the harness: its
     // signal is not the program's.
     bool crash = false;
+    bool waiting = false;
+    bool time_out = false;
+    bool slow = false;
     for (const Check* check : failing) {
         crash = crash || (check->signal != 0 && check->stopped == Stopped::no);
         prompt = prompt || missing_prompt(*check);
-        time_out = time_out || check->stopped != Stopped::no;
+        waiting = waiting || check->stopped == Stopped::waiting_for_input;
+        time_out = time_out || check->stopped == Stopped::busy || check->stopped == Stopped::asleep;
+        slow = slow || check->label == "time limit";
     }
     if (prompt)
         return "PROMPT MANCANTE";
     if (crash)
         return "TERMINATO DA UN SEGNALE";
+    if (waiting)
+        return "IN ATTESA DI INPUT";
     if (time_out)
         return "TEMPO SCADUTO";
+    if (slow)
+        return "PIÙ LENTO DEL TEMPO MASSIMO";
     return "NON SUPERATO";
 }
 
+// How the run a check looked at stood when it ended, if that is what went
+// wrong: one line, or "".
+std::string state_text(const Check& check)
+{
+    if (check.signal != 0 && check.stopped == Stopped::no)
+        return "terminato dal segnale " + signal_words(check.signal);
+    if (missing_prompt(check))
+        return "il programma aspettava una risposta, ma sullo schermo mancava il prompt: probabilmente è "
+               "ancora nel buffer di uscita (serve un fflush o un flush prima di leggere)";
+    switch (check.stopped) {
+    case Stopped::waiting_for_input:
+        return "il programma aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato, "
+               "e non ne sarebbero arrivati altri: è stato fermato";
+    case Stopped::busy:
+    case Stopped::asleep:
+        return "il programma non ha più risposto: dopo dieci volte il tempo massimo " +
+               stopped_words(check.stopped) + "; se è solo lento, --time-scale allunga ogni tempo massimo";
+    case Stopped::no:
+        break;
+    }
+    if (check.label == "time limit" && !check.passed)
+        return "più lento del tempo massimo, ma finito da sé: non è una risposta sbagliata; --time-scale "
+               "allunga ogni tempo massimo";
+    return "";
+}
 
-std::string check_text(const Check& check, const Setting& setting, const std::string& indent)
+
+// What one failing check compared and found, after the state of its run
+// unless that was said already.
+std::string check_text(const Check& check, const Setting& setting, const std::string& indent,
+                       std::set<std::string>& said)
 {
     std::string text;
-    if (check.signal != 0 && check.stopped == Stopped::no)
-        text += indent + "terminato dal segnale " + signal_words(check.signal) + "\n";
-    if (missing_prompt(check))
-        text += indent +
-                "il programma aspettava una risposta, ma sullo schermo mancava il prompt: probabilmente "
-                "è ancora nel buffer di uscita (serve un fflush o un flush prima di leggere)\n";
-    else if (check.stopped != Stopped::no)
-        text += indent + "fermato allo scadere del tempo, non è una risposta sbagliata: " +
-                stopped_words(check.stopped) + "\n";
+    if (const std::string state = state_text(check); !state.empty() && said.insert(state).second)
+        text += indent + state + "\n";
     const std::string label = label_words(check.label);
     if (!check.bytes) {
         text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
@@ -474,16 +540,13 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
             if (const std::string why = diagnosis(check->expected, check->actual); !why.empty())
                 summary += " (" + why + ")";
         } else if (!check->bytes) {
-            summary += ": atteso " + short_text(check->expected, Alphabet::ascii) + ", ricevuto " +
-                       short_text(check->actual, Alphabet::ascii);
+            summary += ": atteso " + short_text(check->expected, setting.alphabet) + ", ricevuto " +
+                       short_text(check->actual, setting.alphabet);
         }
         break;
     }
     if (failing.size() > 1)
         summary += " e altri " + std::to_string(failing.size() - 1) + " controlli";
-    if (failing.empty())
-        summary += ": il caso si è fermato prima dei suoi confronti";
-    (void)setting;
     return summary;
 }
 
@@ -494,16 +557,13 @@ std::string verdict(const Case& c, bool choices, const Setting& setting)
     std::string text;
     if (const Given* given = first_given(failing, c))
         text += given_text(*given, setting, indent);
+    std::set<std::string> said;
     for (const Check* check : failing) {
         if (check->given && first_given(failing, c) != &*check->given &&
             check->given->args != first_given(failing, c)->args)
             text += given_text(*check->given, setting, indent);
-        text += check_text(*check, setting, indent);
+        text += check_text(*check, setting, indent, said);
     }
-    if (failing.empty())
-        text += indent +
-                "il caso si è fermato prima dei suoi confronti: " + plain_message(c.unrecorded_failure) +
-                "\n";
     if (c.outcome_changed)
         text += indent + "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile\n";
     if (!c.kept_folder.empty())
@@ -700,8 +760,24 @@ namespace {
 std::string xml_text(const std::string& text)
 {
     std::string escaped;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // UTF-8 as it is; any other byte, as a folder name in Latin-1 has
+            // them, written out as \xNN.
+            const std::size_t length = utf8_length(text, at);
+            if (length > 0) {
+                escaped += text.substr(at, length);
+                at += length;
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+                escaped += hex;
+                ++at;
+            }
+            continue;
+        }
         switch (c) {
         case '&':
             escaped += "&amp;";
@@ -721,6 +797,7 @@ std::string xml_text(const std::string& text)
             else
                 escaped += c;
         }
+        ++at;
     }
     return escaped;
 }
@@ -729,8 +806,10 @@ std::string xml_text(const std::string& text)
 
 std::string junit(const std::vector<Case>& cases, const Setting& setting)
 {
-    Setting ascii = setting;
-    ascii.alphabet = Alphabet::ascii;
+    // The document is UTF-8: the report's own words as they are, the
+    // program's bytes made visible as on a UTF-8 terminal.
+    Setting utf8 = setting;
+    utf8.alphabet = Alphabet::utf8;
     std::string suites;
     int total_tests = 0;
     int total_failures = 0;
@@ -761,8 +840,8 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                     for (const Check* check : failing_checks(c, choices))
                         if (seen.insert(check->label).second)
                             labels += (labels.empty() ? "" : ", ") + plain_message(check->label);
-                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, ascii)) +
-                            "\" type=\"" + xml_text(labels) + "\">" + xml_text(verdict(c, choices, ascii)) +
+                    body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, utf8)) +
+                            "\" type=\"" + xml_text(labels) + "\">" + xml_text(verdict(c, choices, utf8)) +
                             "</failure>\n    </testcase>\n";
                 } else {
                     body += "/>\n";

@@ -26,7 +26,8 @@ std::string hex_byte(unsigned char byte)
     return std::string{'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
 }
 
-// The length of the valid UTF-8 sequence at `at`, or 0.
+}  // namespace
+
 std::size_t utf8_length(std::string_view bytes, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -58,6 +59,8 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at)
         return 0;
     return length;
 }
+
+namespace {
 
 // One mark or character of a line made visible, and how many columns it takes.
 struct Cell {

@@ -21,6 +21,10 @@ std::string visible_text(std::string_view bytes, Alphabet alphabet);
 // The legend of the marks, one line.
 std::string legend(Alphabet alphabet);
 
+// The length of the UTF-8 sequence at `at`, or 0 where the bytes there are
+// not UTF-8 (nor a C1 control, which would move a terminal's cursor).
+std::size_t utf8_length(std::string_view bytes, std::size_t at);
+
 // Where two outputs first differ.
 struct FirstDifference {
     std::size_t offset = 0;          // of the first byte that differs (or where one side ends)

@@ -414,9 +414,11 @@ TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
         ASSERT_EQ(::ftruncate(fd, one_gib), 0);
         ::close(fd);
     }
-    const Outcome result =
-        run(program("stringa.x"),
-            {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
+    Outcome result = run(program("stringa.x"),
+                         {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
+    // Given as what it holds, which a shell makes again in any folder.
+    result.given.files = {{"grande.txt", ""}};
+    result.given.sizes = {{"grande.txt", one_gib}};
     expect_run({.out = too_long, .status = 1, .choice = "stringa.fields-too-long"_choice}, result);
     expect_bounded_memory(result, 0, "stringa.fields-too-long"_choice);
 }

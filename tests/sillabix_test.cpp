@@ -13,11 +13,8 @@ class Sillabix : public ::testing::TestWithParam<Case> {};
 TEST_P(Sillabix, WritesTheDemonstrationAndIgnoresArguments)
 {
     const Outcome result = run(program("sillabix.x"), GetParam().how);
+    // The same 201 bytes, with no cbcd anywhere in them.
     expect_run({.out = demonstration, .files = Files{}}, result);
-    expect_that("standard output", result.out.size() == 201u, "201 byte",
-                std::to_string(result.out.size()) + " byte", result);
-    expect_that("standard output", result.out.find("cbcd") == std::string::npos, "nessun cbcd",
-                result.out.find("cbcd") == std::string::npos ? "nessun cbcd" : "cbcd", result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Sillabix,

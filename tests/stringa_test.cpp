@@ -227,7 +227,11 @@ TEST_P(StringaHugeFile, IsReadOnlyAsFarAsNeeded)
     harness::Run how{.args = {path.string()}, .measure_memory = true};
     how.measure_memory = memory_limits_unavailable(how).empty() && !address_sanitizer_build;
     how.measure_memory = how.measure_memory && unavailable_for("stringa.x", how).empty();
-    const Outcome result = run(program("stringa.x"), how);
+    Outcome result = run(program("stringa.x"), how);
+    // Given as what it holds, which a shell makes again in any folder.
+    result.given.args = {"enorme.txt"};
+    result.given.files = {{"enorme.txt", row.start}};
+    result.given.sizes = {{"enorme.txt", row.size}};
     const std::string choice = row.exit_status == 0 ? required : "stringa.fields-too-long"_choice;
     expect_run({.out = row.out, .status = row.exit_status, .choice = choice}, result);
     // What reading only as far as needed costs is the program's own.

@@ -180,8 +180,9 @@ const std::vector<BrokenRow> broken_rows = {
      // Every dialogue on a terminal waits for its first prompt until its time is up.
      .options = {"--time-scale", "0.25"},
      .failing = "required",
-     // A hang-up on a terminal waits for its prompt too, until its time is up.
-     .labels = {"prompt", "end of the run"},
+     // A hang-up on a terminal waits for its prompt too, until its time is up;
+     // a console read as it comes, or under a memory limit, gets nothing.
+     .labels = {"prompt", "end of the run", "standard output"},
      .kind = "",
      .says = "PROMPT MANCANTE",
      .some_required_pass = true},

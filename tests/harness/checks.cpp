@@ -217,6 +217,15 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
     const bool on_terminal = result.channel == Channel::terminal;
     const std::string prompt_choice = on_terminal ? expected.choice : "prompts-through-pipes"_choice;
     const bool stalled = result.stalled_step >= 0;
+    const std::string label = on_terminal ? "screen" : "standard output";
+    // A dialogue that stalled on what the program wrote before the prompt
+    // did not stall for want of a prompt: the bytes already differ.
+    if (stalled && !std::string_view(expected.transcript).starts_with(result.transcript)) {
+        expect_output(label, expected.transcript, result.transcript, result, expected.choice, expected.pins,
+                      expected.open, expected.note);
+        expect_bytes("standard error", "", result.err, result);
+        return;
+    }
     expect_check({.choice = prompt_choice,
                   .label = "prompt",
                   .expected = stalled ? result.awaited : "",
@@ -231,8 +240,8 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
         expect_bytes("standard error", "", result.err, result);
         return;
     }
-    expect_output(on_terminal ? "screen" : "standard output", expected.transcript, result.transcript, result,
-                  expected.choice, expected.pins, expected.open, expected.note);
+    expect_output(label, expected.transcript, result.transcript, result, expected.choice, expected.pins,
+                  expected.open, expected.note);
     if (expected.status) {
         const bool passed = !result.timed_out && result.signal == 0 && result.exit_status == *expected.status;
         expect_that("exit status", passed, std::to_string(*expected.status),

@@ -3,6 +3,7 @@
 // can be built from the checks themselves rather than from failure texts.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -56,9 +57,12 @@ struct Given {
     std::optional<std::string> input{};          // standard input's bytes, when it is a pipe of bytes
     std::string input_note{};                    // otherwise what it is: "closed", "a terminal", ...
     std::map<std::string, std::string> files{};  // created in the working folder first
-    std::vector<std::string> environment{};      // extra NAME=value entries
-    std::vector<std::string> conditions{};       // anything else that shapes the run, in words
-    std::filesystem::path folder{};              // the working folder of the run
+    std::map<std::string, std::uintmax_t> sizes{};  // files made this long, zero bytes after their own
+    std::map<std::string, unsigned> modes{};        // files given a mode of their own (0400, ...)
+    std::vector<std::string> environment{};         // extra NAME=value entries
+    std::vector<std::string> conditions{};          // anything else that shapes the run, in words
+    std::filesystem::path folder{};                 // the working folder of the run
+    std::vector<Given> earlier{};                   // the runs of the same case before it in that folder
 };
 
 // Where a run stood when it was stopped for taking too long.

@@ -524,6 +524,44 @@ bool step(Exchange& x, Clock::time_point deadline)
 
 grading::Stopped what_it_was_doing(pid_t group);
 
+// What the current test has made so far: files it prepared in a folder,
+// and the runs in each folder, which a run in the same folder after them
+// needs to be repeated by hand.
+struct ThisTest {
+    std::string name;
+    std::map<fs::path, grading::Given> prepared;
+    std::map<fs::path, std::vector<grading::Given>> runs;
+};
+
+ThisTest& this_test()
+{
+    static ThisTest current;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "";
+    if (name != current.name)
+        current = ThisTest{.name = name};
+    return current;
+}
+
+// What this run was given besides, in a folder the test shares between
+// runs: the files it prepared there and the runs before this one.
+void add_what_the_folder_holds(grading::Given& given, const fs::path& shared)
+{
+    if (shared.empty())
+        return;
+    ThisTest& test = this_test();
+    const grading::Given& prepared = test.prepared[shared];
+    for (const auto& [name, bytes] : prepared.files)
+        given.files.try_emplace(name, bytes);
+    for (const auto& [name, mode] : prepared.modes)
+        given.modes.try_emplace(name, mode);
+    std::vector<grading::Given>& before = test.runs[shared];
+    given.earlier = before;
+    grading::Given alone = given;
+    alone.earlier.clear();
+    before.push_back(std::move(alone));
+}
+
 // How many times its time limit a run may take before it counts as not
 // ending at all: slower than the limit, it only fails the choice
 // time-limits.
@@ -570,6 +608,7 @@ grading::Given given_of(const std::string& executable, const Run& how, bool writ
     grading::Given given{.program = grading::program_name(executable),
                          .args = how.args,
                          .files = how.files,
+                         .sizes = how.sizes,
                          .environment = how.environment};
     if (given.program.empty())
         given.program = executable;
@@ -725,6 +764,9 @@ fs::path prepared_file(const fs::path& folder, const std::string& name, const st
     const fs::path path = folder / name;
     write_file(path, bytes);
     fs::permissions(path, permissions);
+    grading::Given& prepared = this_test().prepared[folder];
+    prepared.files[name] = bytes;
+    prepared.modes[name] = static_cast<unsigned>(permissions);
     return path;
 }
 
@@ -789,6 +831,8 @@ Outcome run_program(const std::string& executable, const Run& how)
     }
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
+    for (const auto& [name, size] : how.sizes)
+        fs::resize_file(folder.path / name, size);
     std::vector<std::string> environment = how.environment;
     std::vector<std::string> launcher_used = launcher;
     if (switches_user(how))
@@ -862,6 +906,7 @@ Outcome run_program(const std::string& executable, const Run& how)
     Outcome result;
     result.given = given_of(executable, how, writes_input);
     result.given.folder = folder.path;
+    add_what_the_folder_holds(result.given, how.folder);
     const auto started_at = Clock::now();
     result.time_limit = time_limit(how.timeout);
     result.timed_out = !wait_for_the_end(x, started_at + patience * result.time_limit,
@@ -1005,6 +1050,7 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     DialogueOutcome result;
     result.given = given_of(executable, how);
     result.given.folder = folder.path;
+    add_what_the_folder_holds(result.given, how.folder);
     result.channel = how.channel;
     const auto started_at = Clock::now();
     result.time_limit = time_limit(how.timeout);

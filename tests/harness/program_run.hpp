@@ -86,6 +86,7 @@ struct Run {
     bool keep_input_open = false;   // the pipe stays open until the program ends
     bool reset_input = false;       // a connection, not a pipe: once `input` is read, a read fails
     std::map<std::string, std::string> files{};   // created in the working folder first
+    std::map<std::string, std::uintmax_t> sizes{};  // of those, files made this long: zero bytes follow, sparse
     std::filesystem::path folder{};               // empty: a fresh folder, removed afterwards
     std::optional<std::string> output_path{};     // standard output to this file, not a pipe
     bool close_output = false;                    // standard output closed
