@@ -149,7 +149,7 @@ bool fails_choice(const Case& c)
 
 namespace {
 
-constexpr std::size_t shown_bytes_of_given = 300;
+constexpr std::size_t shown_bytes_of_given = 120;
 
 std::string shown_given_bytes(const std::string& bytes, const Setting& setting)
 {
@@ -222,6 +222,8 @@ std::string printf_of(const std::string& bytes)
 }
 
 constexpr std::size_t longest_typed_input = 4096;
+// Where the harness keeps a run's standard input, for --keep.
+constexpr std::string_view kept_input_name = harness::grading::kept_input_file;
 
 }  // namespace
 
@@ -259,8 +261,9 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
         if (given.input->empty())
             input = " < /dev/null";
         else if (given.input->size() > longest_typed_input)
-            notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) + " byte: " +
-                            shown_given_bytes(*given.input, setting));
+            notes.push_back("l'ingresso standard è di " + std::to_string(given.input->size()) +
+                            " byte: con --keep resta nel file " + std::string(kept_input_name) +
+                            " della cartella del caso");
         else
             line += printf_of(*given.input) + " | ";
     } else if (given.input_note == "chiuso") {
@@ -269,8 +272,12 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
         input = " < " + shell_word(given.input_note.substr(8));
     } else if (!given.input_note.empty()) {
         notes.push_back("ingresso standard: " + given.input_note);
-        if (given.input && !given.input->empty())
-            notes.push_back("da scrivere: " + shown_given_bytes(*given.input, setting));
+        if (given.input && given.input->size() > longest_typed_input)
+            notes.push_back("da scrivere: " + std::to_string(given.input->size()) +
+                            " byte, che con --keep restano nel file " + std::string(kept_input_name) +
+                            " della cartella del caso");
+        else if (given.input && !given.input->empty())
+            notes.push_back("da scrivere: " + visible_text(*given.input, setting.alphabet));
     }
     if (!given.environment.empty()) {
         line += "env";
@@ -376,8 +383,8 @@ std::string state_text(const Check& check)
     if (check.signal != 0 && check.stopped == Stopped::no)
         return "terminato dal segnale " + signal_words(check.signal);
     if (missing_prompt(check))
-        return "il programma aspettava una risposta, ma sullo schermo mancava il prompt: probabilmente è "
-               "ancora nel buffer di uscita (serve un fflush o un flush prima di leggere)";
+        return "il programma aspettava una risposta, ma il suo prompt non era ancora sullo schermo: va "
+               "scritto prima di leggere (con un fflush, se l'uscita ha un buffer)";
     switch (check.stopped) {
     case Stopped::waiting_for_input:
         return "il programma aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato, "
@@ -405,7 +412,22 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
     if (const std::string state = state_text(check); !state.empty() && said.insert(state).second)
         text += indent + state + "\n";
     const std::string label = label_words(check.label);
-    if (!check.bytes) {
+    if (!check.bytes && check.actual.find('\n') != std::string::npos) {
+        // A report of lines of its own, valgrind's: the first of them, each on a line.
+        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto:\n";
+        std::size_t at = 0;
+        int shown = 0;
+        constexpr int shown_lines = 12;
+        for (; at < check.actual.size() && shown < shown_lines; ++shown) {
+            const std::size_t end = std::min(check.actual.find('\n', at), check.actual.size());
+            text += indent + "  " + short_text(check.actual.substr(at, std::min<std::size_t>(end - at, 200)),
+                                               setting.alphabet) +
+                    "\n";
+            at = end + 1;
+        }
+        if (at < check.actual.size())
+            text += indent + "  " + (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " e altre righe\n";
+    } else if (!check.bytes) {
         text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
                 short_text(check.actual, setting.alphabet) + "\n";
     } else if (check.expected != check.actual) {
@@ -541,7 +563,8 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
                 summary += " (" + why + ")";
         } else if (!check->bytes) {
             summary += ": atteso " + short_text(check->expected, setting.alphabet) + ", ricevuto " +
-                       short_text(check->actual, setting.alphabet);
+                       short_text(check->actual.substr(0, std::min(check->actual.find('\n'), std::size_t{200})),
+                                  setting.alphabet);
         }
         break;
     }

@@ -313,15 +313,16 @@ TEST(FaultMemory, GirandixRowThatCannotBeHad)
 // One matrix at a time: each pass releases the matrix of the pass before it
 // and only then builds its own, so a limit with room for one matrix of the
 // order, and not for two, still lets two passes of that order through. A
-// matrix of order 4000 takes 64 MB; the program and its buffers take a few
-// more, and the limit leaves about half a matrix to spare either way.
+// matrix of order 3000 takes 36 MB; the program and its libraries take from
+// 2.5 MB (in C) to 7 MB (this suite's), and 60 MiB leaves room for one
+// matrix and never for two.
 TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
 {
     const ScratchFolder console_folder;
     const fs::path console = console_folder.path / "console.txt";
-    const harness::Run how{.input = "2\n4000\n0\n2\n4000\n0\n0\n",
+    const harness::Run how{.input = "2\n3000\n0\n2\n3000\n0\n0\n",
                            .output_path = console.string(),
-                           .address_space_limit = 96u << 20,
+                           .address_space_limit = 60u << 20,
                            .timeout = 60s};
     SKIP_UNLESS_AVAILABLE("girandix.x", how);
     const Outcome result = run(program("girandix.x"), how);
@@ -329,8 +330,8 @@ TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
     // Range 0: two passes whose matrices are all zeros. The console, far
     // too large to keep, is checked by its size and by its end: the last
     // row of the second pass and the menu.
-    const std::string row = repeated("    0 ", 4000) + "\n";
-    const std::uintmax_t matrix = row.size() * 4000;
+    const std::string row = repeated("    0 ", 3000) + "\n";
+    const std::uintmax_t matrix = row.size() * 3000;
     const std::uintmax_t pass = order_prompt.size() + range_prompt.size() +
                                 std::string("\nINPUT :\nA :\n\nTRASPOSTA di A:\n\n").size() + 2 * matrix +
                                 menu.size();

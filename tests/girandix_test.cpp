@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "memcheck.hpp"
@@ -352,6 +353,16 @@ TEST(GirandixDialogue, TerminalShowsEveryPromptBeforeWaiting)
     expect_dialogue({.transcript = worked_screen}, result);
 }
 
+// A generate pass: the range prompt, too, is there before its answer.
+TEST(GirandixDialogue, TerminalShowsTheRangePromptBeforeWaiting)
+{
+    const DialogueOutcome result = converse(
+        program("girandix.x"),
+        {.steps = {{menu, "2\n"}, {order_prompt, "1\n"}, {range_prompt, "0\n"}, {"    0 \n" + menu, "0\n"}},
+         .channel = Channel::terminal});
+    expect_dialogue({.transcript = menu + random_pass("    0 \n", "    0 \n") + menu}, result);
+}
+
 TEST(GirandixDialogue, PipesShowEveryPromptBeforeWaiting)
 {
     const DialogueOutcome result =
@@ -613,7 +624,7 @@ TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
 {
     const Outcome result = run(
         program("girandix.x"),
-        {.input = endless_answers(), .keep_input_open = true, .output_path = "/dev/full", .timeout = 60s});
+        {.input = endless_answers(), .keep_input_open = true, .output_path = "/dev/full", .timeout = 60s, .may_not_end = true});
     expect_run(lost_console, result);
 }
 
@@ -622,7 +633,7 @@ TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
 TEST(GirandixLostConsole, FullStandardOutputBeforeTheFirstAnswerEndsTheRun)
 {
     const Outcome result =
-        run(program("girandix.x"), {.keep_input_open = true, .output_path = "/dev/full", .timeout = 10s});
+        run(program("girandix.x"), {.keep_input_open = true, .output_path = "/dev/full", .timeout = 10s, .may_not_end = true});
     expect_run(lost_console, result);
 }
 
@@ -650,7 +661,7 @@ TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
     });
     const Outcome result =
         run(program("girandix.x"),
-            {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s});
+            {.input = endless_answers(), .keep_input_open = true, .output_path = fifo, .timeout = 60s, .may_not_end = true});
     reader.join();
     expect_bytes("standard output", menu.substr(0, 100), first_bytes, result);
     expect_run(lost_console, result);
@@ -704,6 +715,16 @@ char state_of(pid_t pid)
     return after_name != std::string::npos && after_name + 2 < line.size() ? line[after_name + 2] : '?';
 }
 
+// Whether the process is in a read of its standard input.
+bool reading_its_input(pid_t pid)
+{
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    call >> number >> descriptor;
+    return number == SYS_read && descriptor == "0x0";
+}
+
 struct HangUpCase {
     const char* name;
     std::string typed;  // before the terminal hangs up
@@ -737,8 +758,11 @@ TEST_P(GirandixHangUp, IsAReadError)
         for (;;) {
             std::ifstream file(console, std::ios::binary);
             const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            // Its console may still be in a buffer of its own, so the read
+            // itself is looked for too.
             const pid_t pid = reader_of(terminal_name);
-            if ((shown.size() + read_error.size() == c.expected.size() && pid != 0 && state_of(pid) == 'S') ||
+            const bool waiting = pid != 0 && state_of(pid) == 'S';
+            if ((waiting && (shown.size() + read_error.size() == c.expected.size() || reading_its_input(pid))) ||
                 std::chrono::steady_clock::now() > deadline)
                 break;
             std::this_thread::sleep_for(20ms);

@@ -49,8 +49,9 @@ inline harness::Outcome run(const std::string& executable, harness::Run how)
 {
     harness::refuse_a_missing_program(executable);
     const std::vector<std::string> program_args = how.args;
-    std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full",
-                                     "--show-leak-kinds=all", "--errors-for-leak-kinds=all"};
+    // Inline frames add nothing to a verdict, and cost each start.
+    std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
+                                     "--errors-for-leak-kinds=all", "--read-inline-info=no"};
     const std::vector<std::string> words = harness::command_words(executable);
     args.insert(args.end(), words.begin(), words.end());
     args.insert(args.end(), how.args.begin(), how.args.end());

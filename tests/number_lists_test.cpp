@@ -191,9 +191,13 @@ TEST_P(NumberListPair, TheGeneratedListAveragedWithItsCount)
     const ScratchFolder folder;  // shared by several runs
     const std::string count = std::to_string(row.count) + "\n";
 
+    // The list is checked where it is written: a fault of genvalori.x is
+    // its own, not valmedio.x's, which reads it.
     const Outcome generation =
         run(program("genvalori.x"), {.args = {"valori.txt"}, .input = count, .folder = folder.path});
-    expect_run({.out = genvalori_prompt + generated("valori.txt")}, generation);
+    expect_run({.out = genvalori_prompt + generated("valori.txt"),
+                .files = Files{{"valori.txt", number_list(row.count)}}},
+               generation);
 
     const Outcome average = run(program("valmedio.x"),
                                 {.args = {"valori.txt", "media.txt"}, .input = count, .folder = folder.path});

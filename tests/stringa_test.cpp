@@ -213,6 +213,8 @@ struct HugeFile {
 };
 
 constexpr std::uintmax_t one_gibibyte = std::uintmax_t{1} << 30;
+// Far more than any buffer, and more than the memory a run may take.
+constexpr std::uintmax_t huge = std::uintmax_t{128} << 20;
 
 class StringaHugeFile : public ::testing::TestWithParam<HugeFile> {};
 
@@ -236,22 +238,22 @@ TEST_P(StringaHugeFile, IsReadOnlyAsFarAsNeeded)
     expect_run({.out = row.out, .status = row.exit_status, .choice = choice}, result);
     // What reading only as far as needed costs is the program's own.
     if (how.measure_memory)
-        expect_that("peak memory", result.peak_memory_kib > 0 && result.peak_memory_kib < 256 * 1024,
-                    "meno di 256 MiB", std::to_string(result.peak_memory_kib) + " KiB", result,
+        expect_that("peak memory", result.peak_memory_kib > 0 && result.peak_memory_kib < 64 * 1024,
+                    "meno di 64 MiB", std::to_string(result.peak_memory_kib) + " KiB", result,
                     row.exit_status == 0 ? "peak-memory"_choice : choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StringaHugeFile,
-    ::testing::Values(HugeFile{"FirstField", "abc", one_gibibyte, too_long, 1},
-                      HugeFile{"SecondField", "abc;", one_gibibyte, too_long, 1},
+    ::testing::Values(HugeFile{"FirstField", "abc", huge, too_long, 1},
+                      HugeFile{"SecondField", "abc;", huge, too_long, 1},
                       HugeFile{"ThreeGibibytesBothFields", "ciao;mondo\n", 3 * one_gibibyte,
                                seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom"), 0}),
     row_name);
 
 TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 {
-    const Outcome result = run(program("stringa.x"), {.args = {"/dev/zero"}});
+    const Outcome result = run(program("stringa.x"), {.args = {"/dev/zero"}, .timeout = 2s, .may_not_end = true});
     expect_run({.out = too_long,
                 .status = 1,
                 .choice = "stringa.fields-too-long"_choice,

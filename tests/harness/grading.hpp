@@ -29,6 +29,10 @@ struct ProgramsUnderTest {
     bool keep_folders = false;
 };
 
+// With keep_folders, the name of the file in a run's folder that keeps its
+// standard input, written there once the run is over.
+inline constexpr const char* kept_input_file = "ingresso-standard";
+
 // Points every later run at these programs. Without a call, the programs
 // of the build tree are run, as ctest does.
 void use_programs(const ProgramsUnderTest& programs);

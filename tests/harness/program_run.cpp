@@ -909,7 +909,7 @@ Outcome run_program(const std::string& executable, const Run& how)
     add_what_the_folder_holds(result.given, how.folder);
     const auto started_at = Clock::now();
     result.time_limit = time_limit(how.timeout);
-    result.timed_out = !wait_for_the_end(x, started_at + patience * result.time_limit,
+    result.timed_out = !wait_for_the_end(x, started_at + (how.may_not_end ? 1 : patience) * result.time_limit,
                                          writes_input && how.keep_input_open, result.stopped);
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
@@ -919,6 +919,9 @@ Outcome run_program(const std::string& executable, const Run& how)
     result.files = files_in(folder.path);
     if (report)
         result.peak_memory_kib = report->kib();
+    // For whoever repeats the run by hand from the folder kept.
+    if (keeping_folders() && writes_input && !how.input->empty())
+        write_file(folder.path / grading::kept_input_file, *how.input);
     return result;
 }
 

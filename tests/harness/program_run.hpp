@@ -100,6 +100,7 @@ struct Run {
     // one that takes ten times as long, or waits for more of an input kept
     // open, has not ended.
     std::chrono::milliseconds timeout = 20s;
+    bool may_not_end = false;     // whether it ends at all is a choice: stopped at its time limit
     bool measure_memory = false;  // fill Outcome::peak_memory_kib
     bool unprivileged = false;    // as root: run as `unprivileged_user`, so that permissions hold
 };

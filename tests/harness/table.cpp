@@ -22,6 +22,7 @@ Outcome run(const Case& row)
                                                    fs::perms::others_read | fs::perms::others_exec);
         how.unprivileged = true;
     }
+    how.may_not_end = how.may_not_end || row.ending == Ending::the_choice;
     Outcome result = run(program(row.executable), how);
     if (row.read_only_folder)
         result.given.conditions.push_back("la cartella chiusa/ esiste, leggibile da tutti e non scrivibile");
