@@ -384,13 +384,17 @@ const std::vector<FaultRow> fault_rows = {
      "fermato allo scadere del tempo"},
     {"AnagraficaNeverSeesTheEndOfTheInput", "anagrafica", "while (c != 's' && c != 'n' && c != EOF);",
      "while (c != 's' && c != 'n');", "fermato allo scadere del tempo"},
-    // What is decided although no required case of today checks it.
+    // What is decided although no required case of today checks it: the
+    // zero byte, the fields never read and the word past its field at the
+    // end of input, the age's text read through by the question, the run
+    // that goes on after no number or a short source, the matrix released
+    // before the next is built, and the last one released at the end.
     {"StringaZeroByteDropped", "stringa", "        if (i < 63)\n            s1[i++] = c;",
      "        if (i < 63 && c != '\\0')\n            s1[i++] = c;", "ricevuto: s1_=_abcd$"},
     {"AnagraficaWritesFieldsNeverRead", "anagrafica", "    if (c == EOF)\n        return 1;\n", "",
-     "file elenco.txt"},
+     "ricevuto: nome_=_Anna$"},
     {"AnagraficaLongNameRunsPastItsField", "anagrafica", R"(scanf("%20s", p->nome);)",
-     R"(scanf("%s", p->nome);)", "nome_=_"},
+     R"(scanf("%s", p->nome);)", "ricevuto: nome_=_ABCDEFGHIJKLMNOPQRSTU"},
     {"AnagraficaAgeTextSkipped", "anagrafica", R"(scanf("%d", &p->eta);)",
      R"(if (scanf("%d", &p->eta) != 1) scanf("%*s");)", "Un_altro_record?"},
     {"GenvaloriNoNumberNoFile", "genvalori", R"(    scanf("%d", &letto);)",
