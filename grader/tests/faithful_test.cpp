@@ -279,6 +279,7 @@ struct FaultRow {
     std::string replace;
     std::string says;
     bool everywhere = false;
+    std::vector<std::string> options{};  // the grader's, before the folder
 };
 
 const std::vector<FaultRow> fault_rows = {
@@ -333,7 +334,8 @@ const std::vector<FaultRow> fault_rows = {
     // A file's content, and the mode it is opened with.
     {"AnagraficaFirstNameAsSurname", "anagrafica", R"("cognome = %s\n", p->cognome)",
      R"("cognome = %s\n", p->nome)", "ricevuto: cognome_=_Luca$"},
-    {"GenvaloriOneValueTooMany", "genvalori", "i < quanti", "i <= quanti", "file valori.txt"},
+    {"GenvaloriFromOne", "genvalori", "for (i = 0; i < quanti; i++)", "for (i = 1; i < quanti; i++)",
+     "file valori.txt"},
     {"ValmedioValuesLeftOut", "valmedio", R"(fprintf(destinazione, "%d\n", valori[i]);)", ";",
      "ricevuto: Media_=_1.000000$"},
     {"AnagraficaListAppended", "anagrafica", R"(fopen(argv[1], "w"))", R"(fopen(argv[1], "a"))",
@@ -379,11 +381,23 @@ const std::vector<FaultRow> fault_rows = {
      "terminato dal segnale"},
     {"ValmedioFreesTwice", "valmedio", "    free(valori);", "    free(valori);\n    free(valori);",
      "terminato dal segnale"},
-    // A hang on one input: the end of the file or of the input never looked for.
-    {"StringaNeverSeesTheEndOfTheFile", "stringa", "while (c != ';' && c != EOF)", "while (c != ';')",
-     "fermato allo scadere del tempo"},
-    {"AnagraficaNeverSeesTheEndOfTheInput", "anagrafica", "while (c != 's' && c != 'n' && c != EOF);",
-     "while (c != 's' && c != 'n');", "fermato allo scadere del tempo"},
+    // A hang on one input: the end of the file or of the input never looked
+    // for. Each case that meets it waits out its time limit, and each
+    // failing required case runs twice: shorter limits keep the row short.
+    {"StringaNeverSeesTheEndOfTheFile",
+     "stringa",
+     "while (c != ';' && c != EOF)",
+     "while (c != ';')",
+     "fermato allo scadere del tempo",
+     false,
+     {"--time-scale", "0.3"}},
+    {"AnagraficaNeverSeesTheEndOfTheInput",
+     "anagrafica",
+     "while (c != 's' && c != 'n' && c != EOF);",
+     "while (c != 's' && c != 'n');",
+     "fermato allo scadere del tempo",
+     false,
+     {"--time-scale", "0.3"}},
     // What is decided although no required case of today checks it: the
     // zero byte, the fields never read and the word past its field at the
     // end of input, the age's text read through by the question, the run
@@ -462,7 +476,9 @@ TEST_P(FaithfulBrokenCopy, FailsRequiredCasesOfItsOwnAndSaysWhy)
     ASSERT_EQ(compiled.exit_status, 0) << compiled.out << compiled.err;
     fs::copy_file(faithful_folder / partner, folder / partner);
 
-    const Graded graded = grade({folder.string(), broken, partner}, "faithful-" + row.name);
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {folder.string(), broken, partner});
+    const Graded graded = grade(args, "faithful-" + row.name);
     EXPECT_EQ(graded.outcome.exit_status, 1) << graded.outcome.out;
     EXPECT_BYTES("", graded.outcome.err);
     int failures = 0;
