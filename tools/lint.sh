@@ -7,7 +7,9 @@
 #   tools/lint.sh               tidy, cppcheck and format-check, one after the other
 # Every C and C++ source means each *.c, *.h, *.cpp and *.hpp file of the
 # repository that git tracks or would track (outside git: every one
-# outside build/).
+# outside build/), but for grader/tests/faithful/: programs written as a
+# learner writes them, in a learner's style, which the grader's tests use
+# as they are.
 # LINT_JOBS=N bounds the parallel clang-tidy runs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,10 +37,11 @@ compiled_sources() {
 
 all_c_and_cpp_sources() {
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp'
+        git ls-files --cached --others --exclude-standard -- '*.c' '*.h' '*.cpp' '*.hpp' \
+            ':(exclude)grader/tests/faithful/'
     else
-        find . -path ./build -prune -o -type f \( -name '*.c' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) \
-            -print | sed 's|^\./||' | LC_ALL=C sort
+        find . \( -path ./build -o -path ./grader/tests/faithful \) -prune -o -type f \
+            \( -name '*.c' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) -print | sed 's|^\./||' | LC_ALL=C sort
     fi
 }
 
