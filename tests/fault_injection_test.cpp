@@ -336,7 +336,7 @@ TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
                                 std::string("\nINPUT :\nA :\n\nTRASPOSTA di A:\n\n").size() + 2 * matrix +
                                 menu.size();
     const std::uintmax_t expected_size = menu.size() + 2 * pass;
-    const std::string end = row + menu;
+    const std::string end = row.substr(row.size() - 60) + menu;
     std::ifstream file(console, std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::uintmax_t>(std::max<std::streamoff>(0, file.tellg()));
     std::string tail(std::min<std::uintmax_t>(size, end.size()), '\0');

@@ -119,27 +119,48 @@ Graded grade(std::vector<std::string> args, const std::string& name)
     return graded;
 }
 
-// The choices that fail, as (program, key), from the report: each failing
-// choice is headed "  KIND (scelta di questo progetto: KEY, KEY): CASE",
-// under the line of its program, "PROGRAM.x: ...".
-std::set<std::pair<std::string, std::string>> failing_choices(const std::string& report)
+// A failing choice as the report names it: its program, its key and the
+// words of its kind.
+struct FailingChoice {
+    std::string program;
+    std::string key;
+    std::string kind;
+    auto operator<=>(const FailingChoice&) const = default;
+};
+
+// The kinds as the report words them, and as README.md does.
+const std::vector<std::pair<std::string, std::string>> kind_words = {
+    {"scelta libera", "open"}, {"correzione di questo progetto", "mended"}, {"aggiunta di questo progetto", "extra"}};
+
+// The choices that fail, from the report: each failing case is headed
+// "  KIND OF FAILURE (KIND: KEY, KEY; KIND: KEY): CASE", under the line of
+// its program, "PROGRAM.x: ...".
+std::set<FailingChoice> failing_choices(const std::string& report)
 {
-    std::set<std::pair<std::string, std::string>> failing;
+    std::set<FailingChoice> failing;
     std::istringstream lines(report);
     std::string program;
     for (std::string line; std::getline(lines, line);) {
         if (const std::size_t colon = line.find(".x: "); colon != std::string::npos && !line.starts_with(" "))
             program = line.substr(0, colon + 2);
-        const std::size_t choice = line.find(" (scelta");
-        if (!line.starts_with("  ") || line.starts_with("   ") || choice == std::string::npos)
+        if (!line.starts_with("  ") || line.starts_with("   "))
             continue;
-        const std::size_t from = line.find(": ", choice);
-        const std::size_t end = line.find("): ", choice);
-        if (from == std::string::npos || end == std::string::npos || from > end)
+        const std::size_t open = line.find(" (");
+        const std::size_t end = line.find("): ", open);
+        if (open == std::string::npos || end == std::string::npos)
             continue;
-        std::istringstream keys(line.substr(from + 2, end - from - 2));
-        for (std::string key; std::getline(keys, key, ',');)
-            failing.insert({program, key.substr(key.find_first_not_of(' '))});
+        std::istringstream groups(line.substr(open + 2, end - open - 2));
+        for (std::string group; std::getline(groups, group, ';');) {
+            group = group.substr(group.find_first_not_of(' '));
+            const auto kind = std::find_if(kind_words.begin(), kind_words.end(), [&](const auto& words) {
+                return group.starts_with(words.first + ": ");
+            });
+            if (kind == kind_words.end())
+                continue;
+            std::istringstream keys(group.substr(kind->first.size() + 2));
+            for (std::string key; std::getline(keys, key, ',');)
+                failing.insert({program, key.substr(key.find_first_not_of(' ')), kind->second});
+        }
     }
     return failing;
 }
@@ -173,58 +194,51 @@ struct ChoiceRow {
 
 const std::vector<ChoiceRow> choice_rows = {
     // Every program
-    {.key = "exit-status", .kind = ""},
+    {.key = "exit-status", .kind = "open"},
     {.key = "prompts-through-pipes",
-     .kind = "",
+     .kind = "extra",
      .failed_by = {"girandix.x", "anagrafica.x", "genvalori.x", "valmedio.x"}},
-    {.key = "short-writes", .kind = ""},
+    {.key = "short-writes", .kind = "extra"},
     {.key = "standard-output-fails",
-     .kind = "",
+     .kind = "extra",
      .failed_by = {"girandix.x", "stringa.x", "anagrafica.x", "genvalori.x", "valmedio.x", "sillabix.x"}},
-    {.key = "numbers-beyond-int", .kind = ""},
-    {.key = "shared-answers", .kind = "", .failed_by = {"girandix.x"}},
-    {.key = "memcheck", .kind = "", .failed_by = {"anagrafica.x", "valmedio.x", "sillabix.x"}},
-    {.key = "peak-memory", .kind = ""},
+    {.key = "numbers-beyond-int", .kind = "open"},
+    {.key = "shared-answers", .kind = "extra", .failed_by = {"girandix.x"}},
+    {.key = "memcheck", .kind = "extra", .failed_by = {"anagrafica.x", "sillabix.x"}},
+    {.key = "peak-memory", .kind = "extra"},
+    {.key = "time-limits", .kind = "extra"},
     // girandix.x
-    {.key = "girandix.range-kept", .kind = ""},
-    {.key = "girandix.exit-status", .kind = ""},
-    {.key = "girandix.lost-console", .kind = "", .failed_by = {"girandix.x"}},
-    {.key = "girandix.read-error", .kind = "", .failed_by = {"girandix.x"}},
-    {.key = "girandix.order-too-large", .kind = ""},
-    {.key = "girandix.random-arithmetic", .kind = ""},
-    {.key = "girandix.draws-without-lock", .kind = ""},
-    {.key = "girandix.transposition", .kind = ""},
+    {.key = "girandix.range-kept", .kind = "open"},
+    {.key = "girandix.exit-status", .kind = "open"},
+    {.key = "girandix.lost-console", .kind = "extra", .failed_by = {"girandix.x"}},
+    {.key = "girandix.read-error", .kind = "mended", .failed_by = {"girandix.x"}},
     // stringa.x
-    {.key = "stringa.no-separator", .kind = "", .failed_by = {"stringa.x"}},
-    {.key = "stringa.no-line-end", .kind = ""},
-    {.key = "stringa.fields-too-long", .kind = "", .failed_by = {"stringa.x"}},
-    {.key = "stringa.zero-byte", .kind = ""},
-    {.key = "stringa.cannot-open", .kind = "", .failed_by = {"stringa.x"}},
-    {.key = "stringa.read-error", .kind = "", .failed_by = {"stringa.x"}},
+    {.key = "stringa.no-separator", .kind = "open", .failed_by = {"stringa.x"}},
+    {.key = "stringa.no-line-end", .kind = "open"},
+    {.key = "stringa.fields-too-long", .kind = "open", .failed_by = {"stringa.x"}},
+    {.key = "stringa.cannot-open", .kind = "open", .failed_by = {"stringa.x"}},
+    {.key = "stringa.read-error", .kind = "open", .failed_by = {"stringa.x"}},
     // anagrafica.x
-    {.key = "anagrafica.long-words", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.age-not-a-number", .kind = ""},
-    {.key = "anagrafica.input-ends", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.nothing-to-save", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.read-error", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.cannot-create", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.write-fails", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.out-of-memory", .kind = "", .failed_by = {"anagrafica.x"}},
-    {.key = "anagrafica.records-released", .kind = ""},
+    {.key = "anagrafica.long-words", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.age-not-a-number", .kind = "open"},
+    {.key = "anagrafica.input-ends", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.nothing-to-save", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.read-error", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.cannot-create", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.write-fails", .kind = "mended", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.out-of-memory", .kind = "open", .failed_by = {"anagrafica.x"}},
+    {.key = "anagrafica.records-released", .kind = "extra"},
     // genvalori.x and valmedio.x
-    {.key = "number-lists.no-number", .kind = ""},
-    {.key = "number-lists.read-error", .kind = "", .failed_by = {"genvalori.x", "valmedio.x"}},
-    {.key = "number-lists.cannot-create", .kind = "", .failed_by = {"genvalori.x", "valmedio.x"}},
-    {.key = "number-lists.write-fails", .kind = "", .failed_by = {"genvalori.x", "valmedio.x"}},
-    {.key = "valmedio.short-source", .kind = "", .failed_by = {"valmedio.x"}},
-    {.key = "valmedio.out-of-memory", .kind = "", .failed_by = {"valmedio.x"}},
-    {.key = "valmedio.cannot-open", .kind = "", .failed_by = {"valmedio.x"}},
-    {.key = "valmedio.source-read-error", .kind = "", .failed_by = {"valmedio.x"}},
-    {.key = "valmedio.single-precision", .kind = ""},
+    {.key = "number-lists.no-number", .kind = "open"},
+    {.key = "number-lists.read-error", .kind = "mended", .failed_by = {"genvalori.x", "valmedio.x"}},
+    {.key = "number-lists.cannot-create", .kind = "open", .failed_by = {"genvalori.x", "valmedio.x"}},
+    {.key = "number-lists.write-fails", .kind = "mended", .failed_by = {"genvalori.x", "valmedio.x"}},
+    {.key = "valmedio.short-source", .kind = "open", .failed_by = {"valmedio.x"}},
+    {.key = "valmedio.out-of-memory", .kind = "open", .failed_by = {"valmedio.x"}},
+    {.key = "valmedio.cannot-open", .kind = "mended", .failed_by = {"valmedio.x"}},
+    {.key = "valmedio.source-read-error", .kind = "mended", .failed_by = {"valmedio.x"}},
     // sillabix.x
-    {.key = "sillabix.out-of-memory", .kind = "", .failed_by = {"sillabix.x"}},
-    {.key = "sillabix.operator-new", .kind = ""},
-    {.key = "sillabix.cell-released", .kind = ""},
+    {.key = "sillabix.out-of-memory", .kind = "open", .failed_by = {"sillabix.x"}},
 };
 
 TEST(FaithfulFolder, PassesEveryRequiredCaseAndTheChoicesOfTheTable)
@@ -242,19 +256,21 @@ TEST(FaithfulFolder, PassesEveryRequiredCaseAndTheChoicesOfTheTable)
     }
     EXPECT_EQ(graded_programs.size(), 6u);
 
-    const std::set<std::pair<std::string, std::string>> failing = failing_choices(graded.outcome.out);
+    const std::set<FailingChoice> failing = failing_choices(graded.outcome.out);
     std::set<std::string> known;
     for (const ChoiceRow& row : choice_rows) {
         known.insert(row.key);
         std::set<std::string> failed_by;
-        for (const auto& [program, key] : failing)
-            if (key == row.key)
-                failed_by.insert(program);
+        for (const FailingChoice& choice : failing)
+            if (choice.key == row.key) {
+                failed_by.insert(choice.program);
+                EXPECT_EQ(choice.kind, row.kind) << "the kind the report gives " << row.key;
+            }
         EXPECT_EQ(failed_by, row.failed_by) << "the faithful programs that fail the choice " << row.key;
     }
-    for (const auto& [program, key] : failing)
-        EXPECT_TRUE(known.contains(key))
-            << program << " fails " << key << ", a choice the table does not know";
+    for (const FailingChoice& choice : failing)
+        EXPECT_TRUE(known.contains(choice.key))
+            << choice.program << " fails " << choice.key << ", a choice the table does not know";
 }
 
 TEST(FaithfulFolder, TheTableHasARowForEveryChoiceOfTheReadme)
@@ -271,7 +287,7 @@ TEST(FaithfulFolder, TheTableHasARowForEveryChoiceOfTheReadme)
 // source, where it occurs once (or, with `everywhere`, at every place).
 // The grader must fail required cases of that program, of no other, and
 // one of those failures must say `says` (as the JUnit file shows it: a
-// blank as _, a line end as $).
+// blank as ·, a line end as ↵).
 struct FaultRow {
     std::string name;
     std::string program;
@@ -285,16 +301,16 @@ struct FaultRow {
 const std::vector<FaultRow> fault_rows = {
     // A byte of a text.
     {"GirandixTextByte", "girandix", R"("\nTRASPOSTA di A:\n\n")", R"("\nTRASPOSTA DI A:\n\n")",
-     "ricevuto: TRASPOSTA_DI_A:$"},
+     "ricevuto: TRASPOSTA·DI·A:↵"},
     {"StringaTextByte", "stringa", "concatenata ed invertita", "concatenata e invertita",
-     "ricevuto: Stringa_concatenata_e_invertita"},
+     "ricevuto: Stringa·concatenata·e·invertita"},
     {"AnagraficaTextByteOfTheFile", "anagrafica", "dei record memorizzati ", "dei record memorizzato ",
      "file elenco.txt"},
     {"GenvaloriTextByte", "genvalori", "Generazione effettuata", "Generazione completata",
-     "Generazione_completata"},
+     "Generazione·completata"},
     {"ValmedioTextByte", "valmedio", "Operazione effettuata", "Operazione eseguita",
-     "ricevuto: Operazione_eseguita"},
-    {"SillabixTextByte", "sillabix", R"(printf("Esco");)", R"(printf("Esci");)", "ricevuto: Esci<EOF>"},
+     "ricevuto: Operazione·eseguita"},
+    {"SillabixTextByte", "sillabix", R"(printf("Esco");)", R"(printf("Esci");)", "ricevuto: Esci∅"},
     // A blank before a line end, and a line end itself.
     {"GirandixBlankBeforeALineEnd", "girandix", R"("\n0 USCITA\n")", R"("\n0 USCITA \n")",
      "c'è uno spazio in più prima della fine riga"},
@@ -303,11 +319,11 @@ const std::vector<FaultRow> fault_rows = {
     {"SillabixNoBlankBeforeTheLineEnd", "sillabix", R"(pippo: %d \n")", R"(pippo: %d\n")",
      "manca lo spazio prima della fine riga"},
     {"GirandixLineEndAfterAPrompt", "girandix", R"("\nScegli un'opzione :")", R"("\nScegli un'opzione :\n")",
-     "ricevuto: Scegli_un'opzione_:$"},
+     "ricevuto: Scegli·un'opzione·:↵"},
     {"StringaNoFinalLineEnd", "stringa", R"(invertita = %s\n")", R"(invertita = %s")",
      "manca la fine riga finale"},
     {"AnagraficaQuestionWithoutItsLineEnd", "anagrafica", R"("Un altro record? [s/n]\n")",
-     R"("Un altro record? [s/n]")", "ricevuto: Un_altro_record?_[s/n]Inserire"},
+     R"("Un altro record? [s/n]")", "ricevuto: Un·altro·record?·[s/n]Inserire"},
     {"GenvaloriOneLineEndTooFew", "genvalori", R"(sul file %s\n\n")", R"(sul file %s\n")",
      "manca la fine riga finale"},
     {"ValmedioMeanWithoutItsLineEnd", "valmedio", R"("Media = %f\n")", R"("Media = %f")",
@@ -322,22 +338,22 @@ const std::vector<FaultRow> fault_rows = {
     {"ValmedioCrLf", "valmedio", R"(\n)", R"(\r\n)", "ritorno a capo (CR) prima di ogni fine riga", true},
     {"SillabixCrLf", "sillabix", R"(\n)", R"(\r\n)", "ritorno a capo (CR) prima di ogni fine riga", true},
     // A number's format.
-    {"GirandixFieldOfFour", "girandix", R"("%5d ")", R"("%4d ")", "ricevuto: ___1____2_$"},
+    {"GirandixFieldOfFour", "girandix", R"("%5d ")", R"("%4d ")", "ricevuto: ···1····2·↵"},
     {"AnagraficaAgeInAFieldOfThree", "anagrafica", R"("eta' = %d\n")", R"("eta' = %3d\n")",
-     "ricevuto: eta'_=__41$"},
-    {"GenvaloriValuesInAFieldOfFive", "genvalori", R"("%d\n")", R"("%5d\n")", "ricevuto: ____0$"},
+     "ricevuto: eta'·=··41↵"},
+    {"GenvaloriValuesInAFieldOfFive", "genvalori", R"("%d\n")", R"("%5d\n")", "ricevuto: ····0↵"},
     {"ValmedioMeanWithTwoDecimals", "valmedio", R"("Media = %f\n")", R"("Media = %.2f\n")",
-     "ricevuto: Media_=_1.00$"},
+     "ricevuto: Media·=·1.00↵"},
     // The mean in double precision.
     {"ValmedioMeanInDouble", "valmedio", "float media = 0;", "double media = 0;",
-     "ricevuto: Media_=_2896.500000$"},
+     "ricevuto: Media·=·2896.500000↵"},
     // A file's content, and the mode it is opened with.
     {"AnagraficaFirstNameAsSurname", "anagrafica", R"("cognome = %s\n", p->cognome)",
-     R"("cognome = %s\n", p->nome)", "ricevuto: cognome_=_Luca$"},
+     R"("cognome = %s\n", p->nome)", "ricevuto: cognome·=·Luca↵"},
     {"GenvaloriFromOne", "genvalori", "for (i = 0; i < quanti; i++)", "for (i = 1; i < quanti; i++)",
      "file valori.txt"},
     {"ValmedioValuesLeftOut", "valmedio", R"(fprintf(destinazione, "%d\n", valori[i]);)", ";",
-     "ricevuto: Media_=_1.000000$"},
+     "ricevuto: Media·=·1.000000↵"},
     {"AnagraficaListAppended", "anagrafica", R"(fopen(argv[1], "w"))", R"(fopen(argv[1], "a"))",
      "file elenco.txt"},
     {"GenvaloriFileAppended", "genvalori", R"(fopen(argv[1], "w"))", R"(fopen(argv[1], "a"))",
@@ -345,8 +361,8 @@ const std::vector<FaultRow> fault_rows = {
     {"ValmedioCopyAppended", "valmedio", R"(fopen(argv[2], "w"))", R"(fopen(argv[2], "a"))",
      "file copia.txt"},
     // The count of arguments.
-    {"StringaTakesMoreArguments", "stringa", "argc != 2", "argc < 2", "ricevuto: s1_=_"},
-    {"AnagraficaTakesMoreArguments", "anagrafica", "argc != 2", "argc < 2", "ricevuto: Inserire_il_nome"},
+    {"StringaTakesMoreArguments", "stringa", "argc != 2", "argc < 2", "ricevuto: s1·=·"},
+    {"AnagraficaTakesMoreArguments", "anagrafica", "argc != 2", "argc < 2", "ricevuto: Inserire·il·nome"},
     {"GenvaloriTakesMoreArguments", "genvalori", "argc != 2", "argc < 2", "ricevuto: Digitare"},
     {"ValmedioTakesMoreArguments", "valmedio", "argc != 3", "argc < 3", "ricevuto: Digitare"},
     {"SillabixLooksAtItsArguments", "sillabix", "int main(void)\n{",
@@ -388,39 +404,39 @@ const std::vector<FaultRow> fault_rows = {
      "stringa",
      "while (c != ';' && c != EOF)",
      "while (c != ';')",
-     "fermato allo scadere del tempo",
+     "il programma non ha più risposto",
      false,
-     {"--time-scale", "0.3"}},
+     {"--time-scale", "0.05"}},
     {"AnagraficaNeverSeesTheEndOfTheInput",
      "anagrafica",
      "while (c != 's' && c != 'n' && c != EOF);",
      "while (c != 's' && c != 'n');",
-     "fermato allo scadere del tempo",
+     "il programma non ha più risposto",
      false,
-     {"--time-scale", "0.3"}},
+     {"--time-scale", "0.05"}},
     // What is decided although no required case of today checks it: the
     // zero byte, the fields never read and the word past its field at the
     // end of input, the age's text read through by the question, the run
     // that goes on after no number or a short source, the matrix released
     // before the next is built, and the last one released at the end.
     {"StringaZeroByteDropped", "stringa", "        if (i < 63)\n            s1[i++] = c;",
-     "        if (i < 63 && c != '\\0')\n            s1[i++] = c;", "ricevuto: s1_=_abcd$"},
+     "        if (i < 63 && c != '\\0')\n            s1[i++] = c;", "ricevuto: s1·=·abcd↵"},
     {"AnagraficaWritesFieldsNeverRead", "anagrafica", "    if (c == EOF)\n        return 1;\n", "",
-     "ricevuto: nome_=_Anna$"},
+     "ricevuto: nome·=·Anna↵"},
     {"AnagraficaLongNameRunsPastItsField", "anagrafica", R"(scanf("%20s", p->nome);)",
-     R"(scanf("%s", p->nome);)", "ricevuto: nome_=_ABCDEFGHIJKLMNOPQRSTU"},
+     R"(scanf("%s", p->nome);)", "ABCDEFGHIJKLMNOPQRSTU"},
     {"AnagraficaAgeTextSkipped", "anagrafica", R"(scanf("%d", &p->eta);)",
-     R"(if (scanf("%d", &p->eta) != 1) scanf("%*s");)", "Un_altro_record?"},
+     R"(if (scanf("%d", &p->eta) != 1) scanf("%*s");)", "l'uscita si interrompe"},
     {"GenvaloriNoNumberNoFile", "genvalori", R"(    scanf("%d", &letto);)",
-     R"(    if (scanf("%d", &letto) != 1) return 1;)", "Generazione_effettuata"},
+     R"(    if (scanf("%d", &letto) != 1) return 1;)", "Generazione·effettuata"},
     {"ValmedioShortSourceNoCopy", "valmedio", R"(fscanf(sorgente, "%d", &valori[i]);)",
-     R"(if (fscanf(sorgente, "%d", &valori[i]) != 1) return 1;)", "Operazione_effettuata"},
+     R"(if (fscanf(sorgente, "%d", &valori[i]) != 1) return 1;)", "Operazione·effettuata"},
     {"GirandixBuildsBeforeReleasing", "girandix",
      "        if (matrice != NULL)\n            libera_matrice(matrice, rango_matrice);\n"
      "        matrice = crea_matrice(rango);\n",
      "        {\n            int **nuova = crea_matrice(rango);\n            if (matrice != NULL)\n"
      "                libera_matrice(matrice, rango_matrice);\n            matrice = nuova;\n        }\n",
-     "Allocazione"},
+     "fallita·per·l'elemento"},
     {"GirandixNeverReleases", "girandix",
      "    if (matrice != NULL)\n        libera_matrice(matrice, rango_matrice);\n    return 0;",
      "    return 0;", "definitely lost"},

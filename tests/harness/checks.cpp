@@ -137,17 +137,28 @@ void expect_files(const std::map<std::string, std::string>& expected,
     }
     expect_files(expected, actual, seen, choice, note);
     if (!open.files_also_allowed.empty()) {
-        // Checked against the allowed set that has the same names, if any.
-        const auto& sets = open.files_also_allowed;
-        const auto same_names = [&](const std::map<std::string, std::string>& set) {
-            return std::equal(set.begin(), set.end(), actual.begin(), actual.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; });
+        // Checked against the allowed set nearest to what is there: the same
+        // names, and the most bytes alike before the first that differs.
+        std::vector<const std::map<std::string, std::string>*> sets = {&expected};
+        for (const auto& set : open.files_also_allowed)
+            sets.push_back(&set);
+        const auto alike = [&](const std::map<std::string, std::string>& set) {
+            if (!std::equal(set.begin(), set.end(), actual.begin(), actual.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }))
+                return std::size_t{0};
+            std::size_t bytes = 1;
+            for (const auto& [name, wanted] : set) {
+                const std::string& got = actual.at(name);
+                bytes += static_cast<std::size_t>(
+                    std::mismatch(wanted.begin(), wanted.end(), got.begin(), got.end()).first - wanted.begin());
+                bytes += wanted == got ? 1 : 0;
+            }
+            return bytes;
         };
-        const auto exact = std::find(sets.begin(), sets.end(), actual);
-        const auto named = std::find_if(sets.begin(), sets.end(), same_names);
-        const auto& nearest = exact != sets.end() ? *exact : named != sets.end() && !same_names(expected) ? *named
-                                                                                                         : expected;
-        expect_files(nearest, actual, seen, required, "una delle forme che il resto richiesto ammette");
+        const auto nearest = std::max_element(sets.begin(), sets.end(), [&](const auto* a, const auto* b) {
+            return alike(*a) < alike(*b);
+        });
+        expect_files(**nearest, actual, seen, required, "una delle forme che il resto richiesto ammette");
         return;
     }
     if (open.in_files.empty())
