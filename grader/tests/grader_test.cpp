@@ -137,7 +137,7 @@ struct BrokenRow {
     std::string kind{};              // how each failure is named
     std::string says{};              // what the summary of each failure says, the diagnosis above all
     bool some_required_pass = false;
-    std::string report_says{};  // what the report shows too
+    std::string report_says{};  // what the verdicts show too
 };
 
 const std::vector<BrokenRow> broken_rows = {
@@ -278,7 +278,6 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
             continue;
         }
         ASSERT_TRUE(verdict.classname.starts_with(row.broken + "."));
-        EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
         if (row.fault == missing) {
             EXPECT_TRUE(verdict.skipped);
             continue;
@@ -309,7 +308,8 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     if (row.some_required_pass) {
         EXPECT_GT(required_passed, 0);
     }
-    EXPECT_NE(graded.outcome.out.find(row.report_says), std::string::npos) << row.report_says;
+    // In the JUnit file, which is UTF-8 whatever the locale the report follows.
+    EXPECT_NE(graded.junit.find(row.report_says), std::string::npos) << row.report_says;
     if (row.fault == missing) {
         EXPECT_NE(graded.outcome.out.find("\n" + row.broken + ": manca"), std::string::npos);
     }
