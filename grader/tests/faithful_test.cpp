@@ -436,7 +436,7 @@ const std::vector<FaultRow> fault_rows = {
      "        matrice = crea_matrice(rango);\n",
      "        {\n            int **nuova = crea_matrice(rango);\n            if (matrice != NULL)\n"
      "                libera_matrice(matrice, rango_matrice);\n            matrice = nuova;\n        }\n",
-     "fallita·per·l'elemento"},
+     "uscita standard: atteso 216012585 byte, ricevuto 108006433 byte"},
     {"GirandixNeverReleases", "girandix",
      "    if (matrice != NULL)\n        libera_matrice(matrice, rango_matrice);\n    return 0;",
      "    return 0;", "definitely lost"},
