@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CROSS_TRIPLET aarch64-linux-gnu)
 set(CROSS_EMULATOR qemu-aarch64)
-set(DEBIAN_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

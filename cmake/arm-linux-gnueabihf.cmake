@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CROSS_TRIPLET arm-linux-gnueabihf)
 set(CROSS_EMULATOR qemu-arm)
-set(DEBIAN_ARCHITECTURE armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

@@ -4,18 +4,16 @@
 include(ExternalProject)
 
 # A toolchain file only sets variables: read here, they stay in this scope.
-# The emulator runs its programs; a Debian architecture, where it names
-# one, means that the cross build makes a package of its own.
-function(read_toolchain toolchain_file emulator debian_architecture)
+# The emulator runs its programs.
+function(read_toolchain toolchain_file emulator)
     include(${toolchain_file})
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         message(FATAL_ERROR "${toolchain_file} names no CMAKE_CROSSCOMPILING_EMULATOR to run its programs")
     endif()
     set(${emulator} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
-    set(${debian_architecture} "${DEBIAN_ARCHITECTURE}" PARENT_SCOPE)
 endfunction()
 
-read_toolchain(${PROGRAMS_TOOLCHAIN_FILE} PROGRAMS_LAUNCHER cross_debian_architecture)
+read_toolchain(${PROGRAMS_TOOLCHAIN_FILE} PROGRAMS_LAUNCHER)
 set(cross_tree ${CMAKE_BINARY_DIR}/programs)
 
 ExternalProject_Add(cross_programs
@@ -35,9 +33,3 @@ ExternalProject_Add(cross_programs
 set(SUITE_PROGRAM_DIR ${cross_tree}/bin)
 set(SUITE_SUPPORT_DIR ${cross_tree}/tests/support)
 set(SUITE_SUPPORT_TARGET cross_programs)
-
-# The cross build's package is made in its tree; that tree writes down how
-# its test is to run it (packaging/CMakeLists.txt).
-if(cross_debian_architecture)
-    set(CROSS_DEB_TEST_ARGUMENTS ${cross_tree}/deb_test_arguments)
-endif()

@@ -2,6 +2,5 @@
 # unit of the default build: the same bytes must come out of both. Its
 # programs are not packaged; the i386 package is the default build's.
 include(${CMAKE_CURRENT_LIST_DIR}/i686-linux-gnu.cmake)
-unset(DEBIAN_ARCHITECTURE)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

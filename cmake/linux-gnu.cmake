@@ -1,8 +1,7 @@
 # Shared by the toolchain files of cmake/: cross-builds with Debian's
 # g++-<triplet> for the Linux machine that CROSS_TRIPLET names; what is
 # built runs here under qemu-user (CROSS_EMULATOR), with the target's
-# libraries from /usr/<triplet>. DEBIAN_ARCHITECTURE, where set, is the
-# architecture of the Debian package made from such a build.
+# libraries from /usr/<triplet>.
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${CROSS_TRIPLET}-gcc)

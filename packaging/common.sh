@@ -4,6 +4,9 @@
 # Exit status that CTest reads as "skipped".
 readonly skipped=77
 
+# The programs of the suite, as they are installed.
+readonly suite_programs=(girandix.x stringa.x anagrafica.x genvalori.x valmedio.x sillabix.x)
+
 fail() {
     echo "FAILED: $*"
     exit 1
@@ -14,22 +17,18 @@ skip() {
     exit "$skipped"
 }
 
-# Splits "--programs a b --pages c d --launcher e f" into the arrays
-# programs, pages and launcher (the words that start a program of another
-# machine here; none for this machine's).
+# Splits "--programs a b --pages c d" into the arrays programs and pages.
 programs=()
 pages=()
-launcher=()
 read_lists() {
     local into=
     for argument in "$@"; do
         case $argument in
-            --programs | --pages | --launcher) into=$argument ;;
+            --programs | --pages) into=$argument ;;
             *)
                 case $into in
                     --programs) programs+=("$argument") ;;
                     --pages) pages+=("$argument") ;;
-                    --launcher) launcher+=("$argument") ;;
                     *) fail "argument outside a list: $argument" ;;
                 esac
                 ;;
@@ -115,17 +114,18 @@ check_only_files_in() {
         || { diff "$scratch/expected-files" "$scratch/actual-files"; fail "files installed that should not be, or missing (diff above)"; }
 }
 
-# check_lintian <deb>: lintian, where installed, reports no error, no
-# warning and no tag at all. It warns on standard error when run as root,
-# as CI does, so only its standard output counts.
-check_lintian() {
-    if ! command -v lintian >/dev/null; then
-        echo "note: lintian is not installed (Debian package lintian), its check skipped"
-        return
+# copy_source_tree <source dir> <folder>: the files of the source tree, as
+# git lists them (tracked, and new ones not ignored, changes included),
+# into a new folder, which dpkg-buildpackage can build from; outside a git
+# checkout, everything but the build trees.
+copy_source_tree() {
+    local from=$1 to=$2
+    mkdir -p "$to" || fail "cannot make $to"
+    if git -C "$from" rev-parse --show-toplevel >/dev/null 2>&1; then
+        (cd "$from" && git ls-files -z --cached --others --exclude-standard \
+            | xargs -0 -r sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh \
+            | xargs -0 -r cp -a --parents -t "$to") || fail "copying $from to $to"
+    else
+        (cd "$from" && tar -c --exclude=./build .) | tar -x -C "$to" || fail "copying $from to $to"
     fi
-    lintian --fail-on error,warning "$1" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
-    local status=$?
-    [ "$status" -eq 0 ] && [ ! -s "$scratch/lintian.out" ] \
-        || { cat "$scratch/lintian.out" "$scratch/lintian.err"; fail "lintian: status $status, or tags (above)"; }
-    echo "lintian: nothing to report"
 }

@@ -1,58 +1,57 @@
 #!/usr/bin/env bash
-# Builds the suite's .deb and the grader's twice, in two build folders of
-# different names and depths, with the same SOURCE_DATE_EPOCH, and checks
-# that each package is the same bytes both times. On a difference,
-# diffoscope (where installed) shows where they part.
-# Usage: packaging/reproducible_test.sh [JOBS]
+# Builds both Debian packages twice with dpkg-buildpackage, without the
+# tests, from two copies of the source tree in folders of different names
+# and depths, and checks that each .deb is the same bytes both times.
+# dpkg-buildpackage itself takes SOURCE_DATE_EPOCH from debian/changelog and
+# sets the umask to 022, so nothing is set here: these are the packages that
+# anyone builds from this source. On a difference, diffoscope (where
+# installed) shows where they part. With --against, the packages that an
+# earlier dpkg-buildpackage of the same source wrote into FOLDER stand for
+# the first build, whether or not that build ran the tests.
+# Usage: packaging/reproducible_test.sh [--against FOLDER] [JOBS]
 set -u
 source "$(dirname "$0")/common.sh"
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+earlier=
+if [ "${1:-}" = --against ]; then
+    earlier=$(cd "$2" && pwd) || fail "no folder $2"
+    shift 2
+fi
 jobs=${1:-2}
-command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed (Debian package dpkg)"
+command -v dpkg-buildpackage >/dev/null || skip "dpkg-buildpackage is not installed (Debian package dpkg-dev)"
 make_scratch
 
-# The time of the last commit, as a release build would take it; a fixed
-# one outside a git checkout.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 1766534400)
-fi
-export SOURCE_DATE_EPOCH
-# cpack gives the three members of the .deb modes that follow the umask:
-# both builds take 022, the umask that dpkg-buildpackage sets.
-umask 022
-
-# Builds only what the packages hold (the grader is built from the
-# tests' cases, so they are configured too), then packages it.
-build_package() {
-    local build=$1
-    cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >"$build.log" 2>&1 \
-        && cmake --build "$build" -j "$jobs" --target package_contents >>"$build.log" 2>&1 \
-        && (cd "$build" && cpack -G DEB -B "$build/package" \
-            && cpack -G DEB --config CPackVerificaConfig.cmake -B "$build/package") >>"$build.log" 2>&1 \
-        || { cat "$build.log"; fail "building the packages in $build"; }
+build_packages() {
+    local tree=$1
+    copy_source_tree "$source_dir" "$tree"
+    (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$tree.log" 2>&1 \
+        || { tail -n 50 "$tree.log"; fail "dpkg-buildpackage in $tree"; }
 }
 
-first=$scratch/one
-second=$scratch/another/build-tree
-mkdir -p "$(dirname "$second")"
-build_package "$first"
-build_package "$second"
+second=$scratch/another/build-tree/programmi-in-italiano-1.0.0
+if [ -n "$earlier" ]; then
+    debs=("$earlier"/*_"$(dpkg --print-architecture)".deb)
+else
+    first=$scratch/one/programmi-in-italiano
+    build_packages "$first"
+    debs=("$(dirname "$first")"/*.deb)
+fi
+[ ${#debs[@]} -eq 2 ] && [ -f "${debs[0]}" ] || fail "not the two packages of a first build: ${debs[*]}"
+build_packages "$second"
 
-debs=("$first"/package/*.deb)
-[ ${#debs[@]} -eq 2 ] && [ -f "${debs[0]}" ] || fail "not the two packages in $first/package"
 for deb in "${debs[@]}"; do
     name=$(basename "$deb")
-    [ -f "$second/package/$name" ] || fail "$second/package has no $name"
-    if ! cmp "$first/package/$name" "$second/package/$name"; then
+    other=$(dirname "$second")/$name
+    [ -f "$other" ] || fail "no $other"
+    if ! cmp "$deb" "$other"; then
         if command -v diffoscope >/dev/null; then
-            diffoscope "$first/package/$name" "$second/package/$name"
+            diffoscope "$deb" "$other"
         else
             echo "note: diffoscope is not installed (Debian package diffoscope); the file lists:"
-            diff <(dpkg-deb -c "$first/package/$name") <(dpkg-deb -c "$second/package/$name")
+            diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$other")
         fi
         fail "two builds of $name differ"
     fi
-    echo "$name: two builds, the same $(stat -c %s "$first/package/$name") bytes (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+    echo "$name: two builds, the same $(stat -c %s "$deb") bytes"
 done

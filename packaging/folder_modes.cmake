@@ -1,9 +1,0 @@
-# Run by cpack once everything is installed in its staging folder, before
-# it packs: every folder there gets mode 0755.
-file(GLOB_RECURSE folders LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
-foreach(folder IN LISTS folders)
-    if(IS_DIRECTORY "${folder}")
-        file(CHMOD "${folder}" DIRECTORY_PERMISSIONS
-             OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endif()
-endforeach()
