@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <fstream>
 #include <iostream>
 #include <langinfo.h>
@@ -166,7 +167,25 @@ int work(const Options& options, const Found& found, const char* self)
 
 // --- The grader: hands the cases out to workers and gathers the events ---
 
-std::vector<std::string> cases_to_run(bool long_cases)
+// Whether a case's name is one that --cases asks for: any of the patterns
+// that have no - before them (all, if none has), and none of those that do.
+bool asked_for(const std::string& name, const std::vector<std::string>& patterns)
+{
+    bool any_positive = false;
+    bool matched = false;
+    for (const std::string& pattern : patterns) {
+        const bool negative = pattern.starts_with('-');
+        const std::string glob = negative ? pattern.substr(1) : pattern;
+        const bool match = ::fnmatch(glob.c_str(), name.c_str(), 0) == 0;
+        if (negative && match)
+            return false;
+        any_positive = any_positive || !negative;
+        matched = matched || (!negative && match);
+    }
+    return matched || !any_positive;
+}
+
+std::vector<std::string> cases_to_run(bool long_cases, const std::vector<std::string>& patterns)
 {
     std::vector<std::string> names;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
@@ -180,7 +199,7 @@ std::vector<std::string> cases_to_run(bool long_cases)
             const bool slow = std::any_of(slow_cases.begin(), slow_cases.end(), [&](const std::string& part) {
                 return name.find(part) != std::string::npos;
             });
-            if (!slow || long_cases)
+            if ((!slow || long_cases) && asked_for(name, patterns))
                 names.push_back(name);
         }
     }
@@ -434,7 +453,7 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     int argc = 1;
     std::vector<char*> argv = {words[0].data()};
     ::testing::InitGoogleTest(&argc, argv.data());
-    const std::vector<std::string> names = cases_to_run(options.long_cases);
+    const std::vector<std::string> names = cases_to_run(options.long_cases, options.case_patterns);
 
     const fs::path root = make_root();
     const int jobs = options.jobs > 0 ? options.jobs : cores();
@@ -468,11 +487,23 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
         c.not_run = c.not_run || with_missing.contains(c.test);
 
     // A failing required case runs a second time: one that does not fail
-    // the same way again is not to be trusted.
-    std::set<std::string> again;
+    // the same way again is not to be trusted. A few of them are enough to
+    // tell a program whose results change, those stopped by time or by a
+    // signal first, where a second run is likeliest to differ.
+    constexpr std::size_t cases_run_again = 12;
+    std::vector<const Case*> failing;
     for (const Case& c : cases)
         if (fails_required(c) || (options.strict && fails_choice(c)))
-            again.insert(c.test);
+            failing.push_back(&c);
+    std::stable_partition(failing.begin(), failing.end(), [](const Case* c) {
+        return std::any_of(c->checks.begin(), c->checks.end(), [](const Check& check) {
+            return !check.passed && (check.signal != 0 || check.stopped != Stopped::no);
+        });
+    });
+    std::set<std::string> again;
+    for (const Case* c : failing)
+        if (again.size() < cases_run_again)
+            again.insert(c->test);
     if (!again.empty()) {
         const std::vector<Case> second =
             cases_of(pool.run(std::vector<std::string>(again.begin(), again.end())), found);

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <unistd.h>
@@ -52,6 +53,8 @@ std::string usage_text()
            "  --keep              tiene le cartelle dei casi non superati\n"
            "  --time-scale X      moltiplica per X ogni tempo massimo\n"
            "  --long              anche i casi lenti (i file da un gibibyte, i dieci milioni di valori)\n"
+           "  --cases MODELLI     solo i casi il cui nome corrisponde a uno dei MODELLI, separati da :\n"
+           "                      (* per qualunque testo; un - davanti esclude, come in --cases '*Dialogue*')\n"
            "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
            "  --help              mostra questo aiuto\n"
            "\n"
@@ -117,6 +120,15 @@ Options parse_options(const std::vector<std::string>& args)
         } else if (arg == "--long") {
             no_value();
             options.long_cases = true;
+        } else if (arg == "--cases") {
+            const std::string patterns = take_value();
+            std::size_t from = 0;
+            for (std::size_t end; (end = patterns.find(':', from)) != std::string::npos; from = end + 1)
+                options.case_patterns.push_back(patterns.substr(from, end - from));
+            options.case_patterns.push_back(patterns.substr(from));
+            if (std::all_of(options.case_patterns.begin(), options.case_patterns.end(),
+                            [](const std::string& pattern) { return pattern.empty(); }))
+                throw UsageError("--cases vuole almeno un modello");
         } else if (arg == "--jobs") {
             const double jobs = positive_number(arg, take_value());
             if (jobs != static_cast<int>(jobs))

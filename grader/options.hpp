@@ -25,6 +25,7 @@ struct Options {
     bool keep = false;                           // --keep
     double time_scale = 1.0;                     // --time-scale X
     bool long_cases = false;                     // --long
+    std::vector<std::string> case_patterns;      // --cases PATTERN[:PATTERN...]; empty: every case
     int jobs = 0;                                // --jobs N; 0: one per core
     bool help = false;
     bool version = false;

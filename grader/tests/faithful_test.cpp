@@ -288,6 +288,11 @@ TEST(FaithfulFolder, TheTableHasARowForEveryChoiceOfTheReadme)
 // The grader must fail required cases of that program, of no other, and
 // one of those failures must say `says` (as the JUnit file shows it: a
 // blank as ·, a line end as ↵).
+// The cases a row grades: all but the slowest, which no row's fault needs,
+// unless it names its own.
+const std::string light_cases = "-FaultLargeInput.*:-AnagraficaList.*:-GirandixRandom.DrawsAreThoseOfRand:"
+                                "-FaultMemory.*:-*Memcheck*:-GirandixMemory.*";
+
 struct FaultRow {
     std::string name;
     std::string program;
@@ -296,6 +301,7 @@ struct FaultRow {
     std::string says;
     bool everywhere = false;
     std::vector<std::string> options{};  // the grader's, before the folder
+    std::string cases = light_cases;     // --cases
 };
 
 const std::vector<FaultRow> fault_rows = {
@@ -436,10 +442,13 @@ const std::vector<FaultRow> fault_rows = {
      "        matrice = crea_matrice(rango);\n",
      "        {\n            int **nuova = crea_matrice(rango);\n            if (matrice != NULL)\n"
      "                libera_matrice(matrice, rango_matrice);\n            matrice = nuova;\n        }\n",
-     "uscita standard: atteso 216012585 byte, ricevuto 108006433 byte"},
+     "uscita standard: atteso 216012585 byte, ricevuto 108006433 byte",
+     false,
+     {},
+     "FaultMemory.GirandixHoldsOneMatrixAtATime"},
     {"GirandixNeverReleases", "girandix",
      "    if (matrice != NULL)\n        libera_matrice(matrice, rango_matrice);\n    return 0;",
-     "    return 0;", "definitely lost"},
+     "    return 0;", "definitely lost", false, {}, "GirandixMemory.*:Programs/Memcheck.*Girandix*"},
 };
 
 // The other program graded with a broken one, as it is: the one it works
@@ -493,7 +502,7 @@ TEST_P(FaithfulBrokenCopy, FailsRequiredCasesOfItsOwnAndSaysWhy)
     fs::copy_file(faithful_folder / partner, folder / partner);
 
     std::vector<std::string> args = row.options;
-    args.insert(args.end(), {folder.string(), broken, partner});
+    args.insert(args.end(), {"--cases", row.cases, folder.string(), broken, partner});
     const Graded graded = grade(args, "faithful-" + row.name);
     EXPECT_EQ(graded.outcome.exit_status, 1) << graded.outcome.out;
     EXPECT_BYTES("", graded.outcome.err);
