@@ -26,9 +26,12 @@ struct Options {
     double time_scale = 1.0;                     // --time-scale X
     bool long_cases = false;                     // --long
     int jobs = 0;                                // --jobs N; 0: one per core
+    bool no_isolation = false;                   // --no-isolation
     bool help = false;
     bool version = false;
     std::optional<std::filesystem::path> worker_cases;  // internal: run these cases, report on fd 3
+    std::string worker_isolation;                       // internal: sandbox, fallback or none
+    std::optional<unsigned> worker_user;                // internal, as root: the worker's own user
 };
 
 // Thrown for a command line that cannot be followed; the message says why.

@@ -1,0 +1,101 @@
+/* case_init --status FD --go FD --procs N [--as BYTES] [--closed FD]... -- PROGRAM [ARGUMENT...]
+ *
+ * The first process of a case's sandbox, its PID 1. Once the harness has
+ * written a byte on the go descriptor (it holds this process by then, so
+ * that its number cannot be another's), it starts the program: with the
+ * standard descriptors it was given, those named by --closed closed, at
+ * most N processes of its user in the sandbox and the address space
+ * limited. It writes the program's wait status on the status descriptor
+ * when the program ends, reaps whatever else ends, and ends itself once
+ * nothing is left; that ends the sandbox. Linked statically, so that a
+ * preload library meant for the program is not loaded here. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static long number(const char* text)
+{
+    char* end = NULL;
+    errno = 0;
+    const long value = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0)
+        _exit(125);
+    return value;
+}
+
+int main(int argc, char* argv[])
+{
+    int status_fd = -1;
+    int go_fd = -1;
+    long processes = -1;
+    long address_space = -1;
+    int closed[3] = {0, 0, 0};
+    int at = 1;
+    for (; at + 1 < argc && strcmp(argv[at], "--") != 0; at += 2) {
+        const long value = number(argv[at + 1]);
+        if (strcmp(argv[at], "--status") == 0)
+            status_fd = (int)value;
+        else if (strcmp(argv[at], "--go") == 0)
+            go_fd = (int)value;
+        else if (strcmp(argv[at], "--procs") == 0)
+            processes = value;
+        else if (strcmp(argv[at], "--as") == 0)
+            address_space = value;
+        else if (strcmp(argv[at], "--closed") == 0 && value <= 2)
+            closed[value] = 1;
+        else
+            _exit(125);
+    }
+    if (at + 1 >= argc || status_fd < 0 || go_fd < 0 || processes < 0)
+        _exit(125);
+    char go = 0;
+    ssize_t got;
+    while ((got = read(go_fd, &go, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1)
+        _exit(125);
+    close(go_fd);
+
+    const pid_t program = fork();
+    if (program == 0) {
+        close(status_fd);
+        for (int fd = 0; fd <= 2; ++fd)
+            if (closed[fd])
+                close(fd);
+        const struct rlimit limit = {(rlim_t)processes, (rlim_t)processes};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(126);
+        const struct rlimit room = {(rlim_t)address_space, (rlim_t)address_space};
+        if (address_space >= 0 && setrlimit(RLIMIT_AS, &room) != 0)
+            _exit(126);
+        execvp(argv[at + 1], argv + at + 1);
+        _exit(127);
+    }
+    /* Its own copies of the program's descriptors would keep them open. */
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+        dup2(null, fd);
+    if (null > 2)
+        close(null);
+    if (program < 0) {
+        const int failed = 126 << 8;
+        (void)!write(status_fd, &failed, sizeof failed);
+        return 0;
+    }
+    for (;;) {
+        int status = 0;
+        const pid_t ended = wait(&status);
+        if (ended == program) {
+            while (write(status_fd, &status, sizeof status) < 0 && errno == EINTR) {
+            }
+            close(status_fd);
+        } else if (ended < 0 && errno == ECHILD) {
+            return 0;
+        }
+    }
+}
