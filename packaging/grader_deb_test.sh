@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# cpack makes the grader's .deb, programmi-in-italiano-verifica: the
-# grader, its support files beside it, its page compressed with gzip -9n,
-# the changelog and the copyright file, and nothing else; lintian, where
-# installed, reports nothing. Unpacked together with the suite's own
+# cpack makes the grader's .deb, programmi-in-italiano-verifica, which
+# recommends bubblewrap: the grader, its support files beside it, its page
+# compressed with gzip -9n, the changelog and the copyright file, and
+# nothing else; lintian, where installed, reports nothing. Unpacked together with the suite's own
 # package, the packaged grader grades the packaged programs, with exit 0.
 # Usage: grader_deb_test.sh <cpack> <CPackConfig.cmake> <CPackVerificaConfig.cmake> <page>
 set -u
@@ -31,6 +31,10 @@ package=$(dpkg-deb --field "$deb" Package)
 [ "$(basename "$deb")" = "${package}_$(dpkg-deb --field "$deb" Version)_$(dpkg-deb --field "$deb" Architecture).deb" ] \
     || fail "$(basename "$deb"): not named as Debian names a package"
 
+# Each program it grades runs inside bubblewrap, where there is one.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[[ ", $recommends," =~ ", bubblewrap"[\ ,] ]] || fail "Recommends: does not name bubblewrap: $recommends"
+
 dpkg-deb -c "$deb" | awk '/^d/ && $1 != "drwxr-xr-x"' >"$scratch/folder-modes"
 [ ! -s "$scratch/folder-modes" ] || { cat "$scratch/folder-modes"; fail "folders not 0755 in the package"; }
 
@@ -38,7 +42,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 support=usr/lib/$package/supporto
 check_only_files_in "$root" usr/bin/verifica-programmi "$support/libfaults.so" "$support/libfailing_malloc.so" \
-    "$support/peak_memory" "usr/share/man/man1/verifica-programmi.1.gz" "usr/share/doc/$package/copyright" \
+    "$support/peak_memory" "$support/case_init" "usr/share/man/man1/verifica-programmi.1.gz" "usr/share/doc/$package/copyright" \
     "usr/share/doc/$package/changelog.gz"
 check_gzip_9n "$root/usr/share/man/man1/verifica-programmi.1.gz"
 gzip -dc "$root/usr/share/man/man1/verifica-programmi.1.gz" | cmp "$page" - || fail "the packaged page is not $page"

@@ -29,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION \"verifica-programmi fa girare i casi di pr
 sui programmi girandix.x, stringa.x, anagrafica.x, genvalori.x, valmedio.x
 e sillabix.x di una cartella qualunque e mostra ogni byte che differisce,
 tenendo separato ciò che è richiesto dalle scelte di questo progetto.\")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS \"programmi-in-italiano, valgrind, bubblewrap\")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS \"bubblewrap\")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS \"programmi-in-italiano, valgrind\")
 set(CPACK_INSTALL_CMAKE_PROJECTS
     \"${CMAKE_BINARY_DIR};${PROJECT_NAME};grader;/\"
     \"${CMAKE_BINARY_DIR};${PROJECT_NAME};grader_debian_files;/\")

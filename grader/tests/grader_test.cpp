@@ -234,13 +234,18 @@ fs::path folder_of_copies(const fs::path& under, const BrokenRow& row)
                         fs::perm_options::add);
     fs::copy_file(program(row.untouched), folder / row.untouched);
     const fs::path broken = folder / row.broken;
+    // The real program beside its broken copy: the grader's sandbox shows
+    // the programs' folder, not the build tree.
+    const fs::path real = folder / ("originale-" + row.broken);
+    if (row.fault != missing)
+        fs::copy_file(program(row.broken), real);
     if (row.fault == script_that_sleeps) {
-        std::ofstream(broken) << "#!/bin/sh\n'" << program(row.broken)
+        std::ofstream(broken) << "#!/bin/sh\n'" << real.string()
                               << "' \"$@\"\nstatus=$?\nsleep 3600\nexit $status\n";
         fs::permissions(broken, fs::perms::owner_exec, fs::perm_options::add);
     } else if (row.fault != missing) {
         fs::copy_file(BROKEN_COPY, broken);
-        std::ofstream(broken.string() + ".guasto") << row.fault << "\n" << program(row.broken) << "\n";
+        std::ofstream(broken.string() + ".guasto") << row.fault << "\n" << real.string() << "\n";
     }
     return folder;
 }

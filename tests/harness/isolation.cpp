@@ -325,16 +325,17 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
             words_.insert(words_.end(), {"--remount-ro", mount.at.string()});
     words_.insert(words_.end(),
                   {"--remount-ro", "/dev", "--chdir", folder.string(), "--setenv", "TMPDIR", "/tmp"});
-    for (const std::string& entry : needs_.environment) {
-        const std::size_t equals = entry.find('=');
-        words_.insert(words_.end(), {"--setenv", entry.substr(0, equals), entry.substr(equals + 1)});
-    }
     words_.insert(words_.end(), {"--", needs_.case_init, "--status", "7", "--go", "8", "--procs",
                                  std::to_string(process_limit)});
     if (needs_.address_space)
         words_.insert(words_.end(), {"--as", std::to_string(*needs_.address_space)});
     for (const int fd : needs_.closed)
         words_.insert(words_.end(), {"--closed", std::to_string(fd)});
+    // The program's own environment is set by the sandbox's first process
+    // just before it starts the program: a preload library acts on the
+    // program alone, not on bubblewrap nor on that process.
+    for (const std::string& entry : needs_.environment)
+        words_.insert(words_.end(), {"--env", entry});
     words_.push_back("--");
     words_.insert(words_.end(), needs_.command.begin(), needs_.command.end());
     for (std::string& word : words_)

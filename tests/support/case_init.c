@@ -1,14 +1,16 @@
-/* case_init --status FD --go FD --procs N [--as BYTES] [--closed FD]... -- PROGRAM [ARGUMENT...]
+/* case_init --status FD --go FD --procs N [--as BYTES] [--closed FD]... [--env NAME=VALUE]...
+ *           -- PROGRAM [ARGUMENT...]
  *
  * The first process of a case's sandbox, its PID 1. Once the harness has
  * written a byte on the go descriptor (it holds this process by then, so
  * that its number cannot be another's), it starts the program: with the
  * standard descriptors it was given, those named by --closed closed, at
- * most N processes of its user in the sandbox and the address space
- * limited. It writes the program's wait status on the status descriptor
- * when the program ends, reaps whatever else ends, and ends itself once
- * nothing is left; that ends the sandbox. Linked statically, so that a
- * preload library meant for the program is not loaded here. */
+ * most N processes of its user in the sandbox, the address space limited
+ * and the environment given with --env, which is the program's alone: a
+ * preload library is loaded into the program, not here. It writes the
+ * program's wait status on the status descriptor when the program ends,
+ * reaps whatever else ends, and ends itself once nothing is left; that
+ * ends the sandbox. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -37,6 +39,8 @@ int main(int argc, char* argv[])
     int closed[3] = {0, 0, 0};
     int at = 1;
     for (; at + 1 < argc && strcmp(argv[at], "--") != 0; at += 2) {
+        if (strcmp(argv[at], "--env") == 0)
+            continue;
         const long value = number(argv[at + 1]);
         if (strcmp(argv[at], "--status") == 0)
             status_fd = (int)value;
@@ -73,6 +77,9 @@ int main(int argc, char* argv[])
         const struct rlimit room = {(rlim_t)address_space, (rlim_t)address_space};
         if (address_space >= 0 && setrlimit(RLIMIT_AS, &room) != 0)
             _exit(126);
+        for (int option = 1; option < at; option += 2)
+            if (strcmp(argv[option], "--env") == 0 && putenv(argv[option + 1]) != 0)
+                _exit(126);
         execvp(argv[at + 1], argv + at + 1);
         _exit(127);
     }
