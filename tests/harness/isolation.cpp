@@ -325,8 +325,8 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
             words_.insert(words_.end(), {"--remount-ro", mount.at.string()});
     words_.insert(words_.end(),
                   {"--remount-ro", "/dev", "--chdir", folder.string(), "--setenv", "TMPDIR", "/tmp"});
-    words_.insert(words_.end(), {"--", needs_.case_init, "--status", "7", "--go", "8", "--procs",
-                                 std::to_string(process_limit)});
+    words_.insert(words_.end(), {"--", needs_.case_init, "--status", "7", "--go", "8", "--stdio", "9",
+                                 "--procs", std::to_string(process_limit)});
     if (needs_.address_space)
         words_.insert(words_.end(), {"--as", std::to_string(*needs_.address_space)});
     for (const int fd : needs_.closed)
@@ -344,13 +344,15 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
     for (int* ends : {info_, status_, go_})
         if (::pipe2(ends, O_CLOEXEC) != 0)
             fail("pipe2");
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stdio_) != 0)
+        fail("socketpair");
 }
 
 Enclosure::~Enclosure()
 {
     if (outer_ > 0 && !over_)
         end();
-    for (int* ends : {info_, status_, go_}) {
+    for (int* ends : {info_, status_, go_, stdio_}) {
         close_fd(ends[0]);
         close_fd(ends[1]);
     }
@@ -381,18 +383,60 @@ void Enclosure::start() const
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
             ::_exit(126);
-    // Out of the way first, then where bubblewrap and the first process
-    // expect them: 6 its --info-fd, 7 and 8 the status and the go.
-    const int info = ::fcntl(info_[1], F_DUPFD, 20);
-    const int status = ::fcntl(status_[1], F_DUPFD, 20);
-    const int go = ::fcntl(go_[0], F_DUPFD, 20);
-    if (info < 0 || status < 0 || go < 0 || ::dup2(info, 6) != 6 || ::dup2(status, 7) != 7 ||
-        ::dup2(go, 8) != 8)
+    // bubblewrap would hold whatever it is given for as long as the
+    // sandbox lives: this process keeps the program's descriptors, starts
+    // bubblewrap with none of them, hands them to the sandbox's first
+    // process and closes its own. So they are open only where the program
+    // and its children have them, and its output ends when theirs does.
+    // And it goes with the harness, and bubblewrap with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const pid_t bwrap = ::fork();
+    if (bwrap < 0)
         ::_exit(126);
-    ::close_range(3, 5, 0);
-    ::close_range(9, ~0U, 0);
-    ::execv(argv_[0], argv_.data());
-    ::_exit(127);
+    if (bwrap == 0) {
+        // Out of the way first, then where bubblewrap and the first process
+        // expect them: 6 its --info-fd, 7 the status, 8 the go, 9 the
+        // program's descriptors.
+        const int info = ::fcntl(info_[1], F_DUPFD, 20);
+        const int status = ::fcntl(status_[1], F_DUPFD, 20);
+        const int go = ::fcntl(go_[0], F_DUPFD, 20);
+        const int stdio = ::fcntl(stdio_[1], F_DUPFD, 20);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (info < 0 || status < 0 || go < 0 || stdio < 0 || null < 0 || ::dup2(info, 6) != 6 ||
+            ::dup2(status, 7) != 7 || ::dup2(go, 8) != 8 || ::dup2(stdio, 9) != 9)
+            ::_exit(126);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+        ::close_range(3, 5, 0);
+        ::close_range(10, ~0U, 0);
+        ::execv(argv_[0], argv_.data());
+        ::_exit(127);
+    }
+    int given[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof given)] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof given);
+    std::memcpy(CMSG_DATA(rights), given, sizeof given);
+    const bool handed = ::sendmsg(stdio_[0], &message, MSG_NOSIGNAL) == 1;
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+        ::dup2(null, fd);
+    ::close_range(3, ~0U, 0);
+    if (!handed)
+        ::kill(bwrap, SIGKILL);
+    int status = 0;
+    while (::waitpid(bwrap, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
 }
 
 pid_t Enclosure::started(pid_t child)
@@ -403,6 +447,8 @@ pid_t Enclosure::started(pid_t child)
     close_fd(info_[1]);
     close_fd(status_[1]);
     close_fd(go_[0]);
+    close_fd(stdio_[0]);
+    close_fd(stdio_[1]);
     // bubblewrap says which process is the sandbox's first, as soon as it is made.
     std::string info;
     const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -110,8 +110,9 @@ private:
     int info_[2] = {-1, -1};
     int status_[2] = {-1, -1};
     int go_[2] = {-1, -1};
-    pid_t outer_ = -1;  // bubblewrap, the harness's child
-    int init_ = -1;     // a pidfd of the sandbox's first process
+    int stdio_[2] = {-1, -1};  // the program's standard descriptors, handed to the sandbox
+    pid_t outer_ = -1;         // bubblewrap, the harness's child
+    int init_ = -1;            // a pidfd of the sandbox's first process
     bool ended_ = false;
     bool over_ = false;
 };
