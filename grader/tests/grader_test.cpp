@@ -119,6 +119,30 @@ TEST(GraderCommandLine, SaysWhenItCannotWork)
     EXPECT_EQ(bad_program.exit_status, 2);
 }
 
+// A report that cannot be written is a failure of the grader's own, said on
+// standard error; a JUnit file that cannot be written is found before any
+// case runs, and the grader leaves nothing of its own behind.
+TEST(GraderCommandLine, SaysWhenItsOwnOutputCannotBeWritten)
+{
+    const ScratchFolder empty;
+    const std::string unwritten = "verifica-programmi: non riesco a scrivere sull'uscita standard\n";
+    const Outcome help = run(grader, harness::Run{.args = {"--help"}, .output_path = "/dev/full"});
+    EXPECT_EQ(help.exit_status, 2);
+    EXPECT_BYTES(unwritten, help.err);
+    const Outcome report = run(grader, harness::Run{.args = {empty.path.string(), "sillabix.x"},
+                                                    .output_path = "/dev/full",
+                                                    .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(report.exit_status, 2);
+    EXPECT_BYTES(unwritten, report.err);
+    const Outcome junit = run(grader, harness::Run{.args = {"--junit", "/nessuna/cartella/verifica.xml",
+                                                            empty.path.string(), "sillabix.x"},
+                                                   .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(junit.exit_status, 2);
+    EXPECT_BYTES("verifica-programmi: non riesco a scrivere /nessuna/cartella/verifica.xml\n", junit.err);
+    EXPECT_BYTES("", junit.out);
+    EXPECT_TRUE(fs::is_empty(empty.path));
+}
+
 // --- The broken copies ----------------------------------------------------
 
 // How a copy is broken: a fault of the native wrapper, by its name, or one of these.

@@ -185,10 +185,13 @@ void end_every_child()
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
         kill_every_child();
-        const pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
-        if (reaped < 0 && errno == ECHILD)
+        bool reaped = false;
+        pid_t child = 0;
+        while ((child = ::waitpid(-1, nullptr, WNOHANG)) > 0)
+            reaped = true;
+        if (child < 0 && errno == ECHILD)
             return;
-        if (reaped <= 0) {
+        if (!reaped) {
             if (std::chrono::steady_clock::now() > deadline)
                 return;
             std::this_thread::sleep_for(1ms);
