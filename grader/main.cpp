@@ -480,12 +480,16 @@ private:
     int started_ = 0;
 };
 
-fs::path make_root()
+// The grader's own folder, in $TMPDIR. As root, the workers' users must
+// reach it: where $TMPDIR is closed to them (a build tree in a folder of
+// mode 0700), it is in /tmp instead.
+fs::path make_root(std::optional<uid_t> user)
 {
     const char* tmpdir = std::getenv("TMPDIR");
-    std::string pattern =
-        (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "verifica-programmi-XXXXXX")
-            .string();
+    fs::path folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
+    if (user && !isolation::reaches(*user, folder, X_OK))
+        folder = P_tmpdir;
+    std::string pattern = (folder / "verifica-programmi-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("non riesco a creare una cartella di lavoro in " +
                                  fs::path(pattern).parent_path().string() + ": " + std::strerror(errno));
@@ -578,7 +582,8 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     ::testing::InitGoogleTest(&argc, argv.data());
     const std::vector<std::string> names = cases_to_run(options.long_cases);
 
-    const fs::path root = make_root();
+    const fs::path root =
+        make_root(worker_users.empty() ? std::nullopt : std::optional(worker_users.front()));
     // The grader's folder goes whatever happens, but for the folders kept.
     struct Removed {
         fs::path folder;
