@@ -3,6 +3,7 @@
 // a sandbox of bubblewrap's, or in the fallback, told apart from its
 // status, with its terminal, its own /tmp, and nothing left of it after.
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -168,10 +169,23 @@ class Sandboxed : public Isolated {};
 TEST_P(Sandboxed, SeesNeitherHomeNorTheNetwork)
 {
     const Outcome result = shell(
-        "for folder in \"$HOME\" /var/tmp /run; do ls -A \"$folder\"; done 2>/dev/null | wc -l; cat "
-        "/proc/net/dev | tail -n +3 | cut -d: -f1 | tr -d ' '; "
-        "touch /etc/scritto 2>/dev/null || echo sola-lettura");
-    EXPECT_BYTES("0\nlo\nsola-lettura\n", result.out);
+        "cat /proc/net/dev | tail -n +3 | cut -d: -f1 | tr -d ' '; touch /etc/scritto 2>/dev/null || echo "
+        "sola-lettura");
+    EXPECT_BYTES("lo\nsola-lettura\n", result.out);
+    // Of a hidden folder, only the way to the run's own folder is there.
+    std::vector<std::string> hidden = {"/var/tmp", "/run"};
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        hidden.emplace_back(home);
+    for (const std::string& folder : hidden) {
+        const Outcome listed = shell("ls -A '" + folder + "' 2>/dev/null");
+        std::istringstream names(listed.out);
+        for (std::string name; std::getline(names, name);) {
+            const fs::path seen = fs::weakly_canonical(fs::path(folder) / name);
+            const fs::path own = fs::weakly_canonical(listed.given.folder);
+            EXPECT_EQ(own.string().rfind(seen.string() + "/", 0), 0u)
+                << seen << " is not on the way to " << own;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Sandboxed, ::testing::Values(isolation::Mode::sandbox),
