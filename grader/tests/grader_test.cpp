@@ -143,6 +143,36 @@ TEST(GraderCommandLine, SaysWhenItsOwnOutputCannotBeWritten)
     EXPECT_TRUE(fs::is_empty(empty.path));
 }
 
+// Without isolation the report says so first; as root, a command whose
+// file the workers' users cannot reach is not run, and the report says why.
+TEST(GraderCommandLine, SaysHowItShutsThePrograms)
+{
+    const ScratchFolder empty;
+    const Outcome open =
+        run(grader, harness::Run{.args = {"--no-isolation", empty.path.string(), "sillabix.x"},
+                                 .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(open.exit_status, 1);
+    EXPECT_TRUE(
+        open.out.starts_with("verifica-programmi: nessun isolamento (--no-isolation): i programmi "
+                             "girano con i permessi di "))
+        << open.out;
+    if (!running_as_root())
+        return;
+    const ScratchFolder closed;  // mode 0700, root's
+    std::ofstream(closed.path / "sillabix.sh") << "echo ciao\n";
+    const std::string command = "sillabix.x=sh " + (closed.path / "sillabix.sh").string();
+    const Outcome refused =
+        run(grader, harness::Run{.args = {"--run", command, empty.path.string(), "sillabix.x"},
+                                 .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_NE(
+        refused.out.find("\nsillabix.x: non si prova: come root ogni programma gira come un utente senza "
+                         "privilegi, che non raggiunge " +
+                         (closed.path / "sillabix.sh").string()),
+        std::string::npos)
+        << refused.out;
+}
+
 // --- The broken copies ----------------------------------------------------
 
 // How a copy is broken: a fault of the native wrapper, by its name, or one of these.
