@@ -16,15 +16,19 @@
 #include <poll.h>
 #include <sched.h>
 #include <set>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "isolation.hpp"
 #include "options.hpp"
 #include "records.hpp"
 #include "report.hpp"
+#include "scratch_tree.hpp"
 #include "support_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -47,6 +51,96 @@ fs::path own_path()
 {
     std::error_code error;
     return fs::read_symlink("/proc/self/exe", error);
+}
+
+// --- Isolation ------------------------------------------------------------
+
+namespace isolation = harness::isolation;
+
+// The bubblewrap that starts each sandbox: the one this variable names (a
+// missing one forces the fallback, for the tests), else bwrap along PATH.
+constexpr const char* bwrap_variable = "VERIFICA_PROGRAMMI_BWRAP";
+
+std::string chosen_bwrap()
+{
+    if (const char* named = std::getenv(bwrap_variable); named != nullptr)
+        return named;
+    return isolation::bwrap_on_path();
+}
+
+isolation::Mode mode_named(const std::string& name)
+{
+    return name == "sandbox"    ? isolation::Mode::sandbox
+           : name == "fallback" ? isolation::Mode::fallback
+                                : isolation::Mode::none;
+}
+
+std::string name_of(isolation::Mode mode)
+{
+    return mode == isolation::Mode::sandbox    ? "sandbox"
+           : mode == isolation::Mode::fallback ? "fallback"
+                                               : "none";
+}
+
+struct Isolation {
+    isolation::Mode mode = isolation::Mode::none;
+    std::string line;  // for the report, when the programs are not each in a sandbox
+};
+
+Isolation isolation_of(const Options& options, std::optional<uid_t> user)
+{
+    const bool root = ::geteuid() == 0;
+    if (options.no_isolation)
+        return {isolation::Mode::none,
+                std::string("verifica-programmi: nessun isolamento (--no-isolation): i "
+                            "programmi girano con i permessi di ") +
+                    (root ? "root" : "questo utente")};
+    const std::string why = isolation::sandbox_unavailable(chosen_bwrap(), user);
+    if (why.empty())
+        return {isolation::Mode::sandbox, ""};
+    return {
+        isolation::Mode::fallback,
+        "verifica-programmi: " + why + ", quindi niente sandbox: " +
+            (root ? "ogni programma gira come un utente senza privilegi, ma vede il resto del sistema e "
+                    "può usare la rete"
+                  : "i programmi girano con i permessi di questo utente, possono leggere e cambiare i suoi "
+                    "file e usare la rete")};
+}
+
+// As root, a command given with --run runs as the worker's own user, as
+// every program does: one with a word that this user cannot reach is not
+// run, and the report says why. A program of one file is copied where the
+// user reaches it instead.
+void refuse_unreachable_commands(Found& found, uid_t user)
+{
+    for (auto command = found.commands.begin(); command != found.commands.end();) {
+        const std::vector<std::string>& words = command->second;
+        std::string closed;
+        for (std::size_t i = 0; words.size() > 1 && i < words.size() && closed.empty(); ++i) {
+            fs::path path = words[i];
+            if (i == 0 && words[i].find('/') == std::string::npos) {
+                const char* folders = std::getenv("PATH");
+                std::istringstream list(folders != nullptr ? folders : "/usr/bin:/bin");
+                for (std::string folder; std::getline(list, folder, ':');)
+                    if (!folder.empty() && ::access((fs::path(folder) / words[i]).c_str(), X_OK) == 0) {
+                        path = fs::path(folder) / words[i];
+                        break;
+                    }
+            }
+            std::error_code error;
+            if (path.is_absolute() && fs::exists(path, error) &&
+                !isolation::reaches(user, path, i == 0 ? R_OK | X_OK : R_OK))
+                closed = path.string();
+        }
+        if (closed.empty()) {
+            ++command;
+            continue;
+        }
+        found.missing[command->first] =
+            "non si prova: come root ogni programma gira come un utente senza privilegi, che non raggiunge " +
+            closed + " (lo raggiunge se è aperto a tutti, con ogni cartella sopra)";
+        command = found.commands.erase(command);
+    }
 }
 
 harness::grading::ProgramsUnderTest programs_under_test(const Options& options, const Found& found)
@@ -132,7 +226,7 @@ private:
     std::string failure_;
 };
 
-int work(const Options& options, const Found& found, const char* self)
+int work(const Options& options, Found found, const char* self)
 {
     std::ifstream list(*options.worker_cases);
     std::string filter = "--gtest_filter=";
@@ -141,7 +235,20 @@ int work(const Options& options, const Found& found, const char* self)
     std::FILE* to = ::fdopen(report_fd, "w");
     if (to == nullptr)
         return status_trouble;
+    const isolation::Mode mode = mode_named(options.worker_isolation);
+    std::optional<uid_t> user;
+    if (options.worker_user && mode != isolation::Mode::none)
+        user = *options.worker_user;
+    if (user)
+        refuse_unreachable_commands(found, *user);
     harness::grading::use_programs(programs_under_test(options, found));
+    if (mode != isolation::Mode::none) {
+        // The worker's TMPDIR is in the grader's own folder.
+        const char* tmpdir = std::getenv("TMPDIR");
+        const fs::path grader_folder = fs::path(tmpdir != nullptr ? tmpdir : "/tmp").parent_path();
+        isolation::use(isolation::grader_setting(mode, chosen_bwrap(), user, fs::absolute(options.folder),
+                                                 grader_folder));
+    }
 
     std::vector<std::string> words = {self, filter, "--gtest_color=no"};
     std::vector<char*> argv;
@@ -216,6 +323,7 @@ int cores()
 }
 
 struct Worker {
+    std::size_t slot = 0;  // which of the pool's places, each with its own user as root
     pid_t pid = -1;
     int from = -1;
     std::string bytes;
@@ -223,21 +331,13 @@ struct Worker {
     std::string log;  // what the worker wrote on its standard output and error
 };
 
-// Removes a folder with all it holds, even what a case made read-only.
-void remove_folder(const fs::path& folder)
-{
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder, ignored);
-}
-
 class Pool {
 public:
-    Pool(std::vector<std::string> args, fs::path root, int jobs)
-        : args_(std::move(args)), root_(std::move(root)), jobs_(jobs)
+    // As root under isolation, `users` has one user for each of the jobs.
+    Pool(std::vector<std::string> args, fs::path root, int jobs, isolation::Mode mode,
+         std::vector<uid_t> users)
+        : args_(std::move(args)), root_(std::move(root)), jobs_(jobs), mode_(mode), users_(std::move(users)),
+          busy_(static_cast<std::size_t>(jobs), false)
     {
     }
 
@@ -275,6 +375,7 @@ public:
                     continue;
                 if (std::vector<std::string> left = finish(worker, events); !left.empty())
                     chunks.push_back(std::move(left));
+                busy_[worker.slot] = false;
                 running.erase(running.begin() + static_cast<long>(i));
             }
         }
@@ -286,6 +387,8 @@ private:
     {
         Worker worker;
         worker.cases = cases;
+        worker.slot = static_cast<std::size_t>(std::find(busy_.begin(), busy_.end(), false) - busy_.begin());
+        busy_[worker.slot] = true;
         const fs::path folder = root_ / ("lavoro-" + std::to_string(++started_));
         fs::create_directory(folder);
         // Open to all, for the runs that a root grader makes as an unprivileged user.
@@ -301,15 +404,23 @@ private:
         if (::pipe2(ends, O_CLOEXEC) != 0)
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         const std::string self = own_path().string();
-        std::vector<std::string> words = {self, "--lavoro-interno", list.string()};
+        std::vector<std::string> words = {self, "--lavoro-interno", list.string(), "--isolamento-interno",
+                                          name_of(mode_)};
+        if (!users_.empty())
+            words.insert(words.end(), {"--utente-interno", std::to_string(users_.at(worker.slot))});
         words.insert(words.end(), args_.begin(), args_.end());
         const std::string tmpdir = folder.string();
         const std::string log = folder.string() + ".log";
         worker.log = log;
+        const pid_t grader = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0)
             throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
         if (pid == 0) {
+            // A worker goes with the grader, and its sandboxes with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != grader)
+                ::_exit(1);
             ::setpgid(0, 0);
             ::dup2(ends[1], report_fd);
             const int null = ::open("/dev/null", O_RDONLY);
@@ -383,15 +494,22 @@ private:
     std::vector<std::string> args_;
     fs::path root_;
     int jobs_;
+    isolation::Mode mode_;
+    std::vector<uid_t> users_;
+    std::vector<bool> busy_;
     int started_ = 0;
 };
 
-fs::path make_root()
+// The grader's own folder, in $TMPDIR. As root, the workers' users must
+// reach it: where $TMPDIR is closed to them (a build tree in a folder of
+// mode 0700), it is in /tmp instead.
+fs::path make_root(std::optional<uid_t> user)
 {
     const char* tmpdir = std::getenv("TMPDIR");
-    std::string pattern =
-        (fs::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") / "verifica-programmi-XXXXXX")
-            .string();
+    fs::path folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
+    if (user && !isolation::reaches(*user, folder, X_OK))
+        folder = P_tmpdir;
+    std::string pattern = (folder / "verifica-programmi-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("non riesco a creare una cartella di lavoro in " +
                                  fs::path(pattern).parent_path().string() + ": " + std::strerror(errno));
@@ -407,7 +525,7 @@ std::string in_ascii(const std::string& text)
 {
     static const std::vector<std::pair<std::string, std::string>> letters = {
         {"à", "a'"}, {"è", "e'"}, {"é", "e'"}, {"ì", "i'"},
-        {"ò", "o'"}, {"ù", "u'"}, {"«", "\""}, {"»", "\""},
+        {"ò", "o'"}, {"ù", "u'"}, {"Ù", "U'"}, {"«", "\""}, {"»", "\""}, {"…", "..."},
     };
     std::string ascii = text;
     for (const auto& [letter, plain] : letters)
@@ -425,6 +543,17 @@ Alphabet alphabet_of(const Options& options)
     return codeset == "UTF-8" || codeset == "utf8" ? Alphabet::utf8 : Alphabet::ascii;
 }
 
+// Standard output written in full, or a line on standard error that says
+// it was not.
+bool output_written()
+{
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return true;
+    std::cerr << "verifica-programmi: non riesco a scrivere sull'uscita standard\n";
+    return false;
+}
+
 int grade(const Options& options, const std::vector<std::string>& args, const char* self)
 {
     std::error_code error;
@@ -435,12 +564,33 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
             std::cerr << "verifica-programmi: la cartella " << options.folder.string() << " non c'è\n";
         return status_trouble;
     }
-    const Found found = find_programs(options);
+    Found found = find_programs(options);
     if (!fs::is_directory(grader::support_folder(), error)) {
         std::cerr << "verifica-programmi: mancano i file di supporto dei casi, in "
                   << grader::support_folder() << "\n";
         return status_trouble;
     }
+    // Every file the grader writes is tried before the first case runs.
+    if (options.junit) {
+        const int fd = ::open(options.junit->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            std::cerr << "verifica-programmi: non riesco a scrivere " << options.junit->string() << "\n";
+            return status_trouble;
+        }
+        ::close(fd);
+    }
+    const int jobs = options.jobs > 0 ? options.jobs : cores();
+    // As root, each worker runs its programs as a user of its own.
+    std::optional<isolation::WorkerUsers> users;
+    if (!options.no_isolation && ::geteuid() == 0)
+        users.emplace(jobs);
+    const Isolation isolation =
+        isolation_of(options, users ? std::optional<uid_t>((*users)[0]) : std::nullopt);
+    std::vector<uid_t> worker_users;
+    for (int job = 0; users && job < jobs; ++job)
+        worker_users.push_back((*users)[static_cast<std::size_t>(job)]);
+    if (!worker_users.empty())
+        refuse_unreachable_commands(found, worker_users.front());
     Setting setting;
     setting.alphabet = alphabet_of(options);
     setting.extra = options.extra;
@@ -455,9 +605,19 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
     ::testing::InitGoogleTest(&argc, argv.data());
     const std::vector<std::string> names = cases_to_run(options.long_cases, options.case_patterns);
 
-    const fs::path root = make_root();
-    const int jobs = options.jobs > 0 ? options.jobs : cores();
-    Pool pool(args, root, jobs);
+    const fs::path root =
+        make_root(worker_users.empty() ? std::nullopt : std::optional(worker_users.front()));
+    // The grader's folder goes whatever happens, but for the folders kept.
+    struct Removed {
+        fs::path folder;
+        bool whole = true;
+        ~Removed()
+        {
+            if (whole)
+                harness::remove_tree(folder);
+        }
+    } removed{root};
+    Pool pool(args, root, jobs, isolation.mode, worker_users);
     std::vector<Case> cases = cases_of(pool.run(names), found);
     // In the order the cases are listed, whichever worker ran them first.
     std::map<std::string, std::size_t> place;
@@ -537,7 +697,7 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
                 break;
             }
     }
-    const std::string text = report(cases, setting);
+    const std::string text = (isolation.line.empty() ? "" : isolation.line + "\n") + report(cases, setting);
     std::cout << (setting.alphabet == Alphabet::ascii ? in_ascii(text) : text);
     // Each case the grader could not make says why where a developer looks.
     bool trouble = false;
@@ -556,9 +716,8 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
             return status_trouble;
         }
     }
-    if (kept.empty()) {
-        remove_folder(root);
-    } else {
+    if (!kept.empty()) {
+        removed.whole = false;
         // Only the folders of the failing cases stay.
         for (const auto& worker : fs::directory_iterator(root, error)) {
             if (!worker.is_directory(error)) {
@@ -567,13 +726,12 @@ int grade(const Options& options, const std::vector<std::string>& args, const ch
             }
             for (const auto& folder : fs::directory_iterator(worker.path(), error))
                 if (!kept.contains(folder.path()))
-                    remove_folder(folder.path());
+                    harness::remove_tree(folder.path());
             fs::remove(worker.path(), error);  // only if nothing of it is kept
         }
         std::cout << "le cartelle dei casi non superati restano in " << root.string() << "\n";
     }
-    std::cout.flush();
-    if (trouble)
+    if (!output_written() || trouble)
         return status_trouble;
     return failed ? status_failed : status_passed;
 }
@@ -587,11 +745,11 @@ int main(int argc, char** argv)
         const Options options = parse_options(args);
         if (options.help) {
             std::cout << usage_text();
-            return status_passed;
+            return output_written() ? status_passed : status_trouble;
         }
         if (options.version) {
             std::cout << "verifica-programmi " PROJECT_VERSION "\n";
-            return status_passed;
+            return output_written() ? status_passed : status_trouble;
         }
         const Found found = find_programs(options);
         if (options.worker_cases) {

@@ -56,6 +56,8 @@ std::string usage_text()
            "  --cases MODELLI     solo i casi il cui nome corrisponde a uno dei MODELLI, separati da :\n"
            "                      (* per qualunque testo; un - davanti esclude, come in --cases '*Dialogue*')\n"
            "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
+           "  --no-isolation      i programmi girano fuori da ogni sandbox, con i permessi di chi\n"
+           "                      prova: solo per i propri programmi\n"
            "  --help              mostra questo aiuto\n"
            "\n"
            "Stato di uscita: 0 se ogni caso richiesto è superato, 1 se un caso richiesto non lo è\n"
@@ -140,8 +142,15 @@ Options parse_options(const std::vector<std::string>& args)
         } else if (arg == "--version") {
             no_value();
             options.version = true;
+        } else if (arg == "--no-isolation") {
+            no_value();
+            options.no_isolation = true;
         } else if (arg == "--lavoro-interno") {
             options.worker_cases = take_value();
+        } else if (arg == "--isolamento-interno") {
+            options.worker_isolation = take_value();
+        } else if (arg == "--utente-interno") {
+            options.worker_user = static_cast<unsigned>(std::stoul(take_value()));
         } else {
             throw UsageError("opzione sconosciuta: " + arg);
         }

@@ -27,9 +27,12 @@ struct Options {
     bool long_cases = false;                     // --long
     std::vector<std::string> case_patterns;      // --cases PATTERN[:PATTERN...]; empty: every case
     int jobs = 0;                                // --jobs N; 0: one per core
+    bool no_isolation = false;                   // --no-isolation
     bool help = false;
     bool version = false;
     std::optional<std::filesystem::path> worker_cases;  // internal: run these cases, report on fd 3
+    std::string worker_isolation;                       // internal: sandbox, fallback or none
+    std::optional<unsigned> worker_user;                // internal, as root: the worker's own user
 };
 
 // Thrown for a command line that cannot be followed; the message says why.

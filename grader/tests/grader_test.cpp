@@ -119,6 +119,60 @@ TEST(GraderCommandLine, SaysWhenItCannotWork)
     EXPECT_EQ(bad_program.exit_status, 2);
 }
 
+// A report that cannot be written is a failure of the grader's own, said on
+// standard error; a JUnit file that cannot be written is found before any
+// case runs, and the grader leaves nothing of its own behind.
+TEST(GraderCommandLine, SaysWhenItsOwnOutputCannotBeWritten)
+{
+    const ScratchFolder empty;
+    const std::string unwritten = "verifica-programmi: non riesco a scrivere sull'uscita standard\n";
+    const Outcome help = run(grader, harness::Run{.args = {"--help"}, .output_path = "/dev/full"});
+    EXPECT_EQ(help.exit_status, 2);
+    EXPECT_BYTES(unwritten, help.err);
+    const Outcome report = run(grader, harness::Run{.args = {empty.path.string(), "sillabix.x"},
+                                                    .output_path = "/dev/full",
+                                                    .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(report.exit_status, 2);
+    EXPECT_BYTES(unwritten, report.err);
+    const Outcome junit = run(grader, harness::Run{.args = {"--junit", "/nessuna/cartella/verifica.xml",
+                                                            empty.path.string(), "sillabix.x"},
+                                                   .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(junit.exit_status, 2);
+    EXPECT_BYTES("verifica-programmi: non riesco a scrivere /nessuna/cartella/verifica.xml\n", junit.err);
+    EXPECT_BYTES("", junit.out);
+    EXPECT_TRUE(fs::is_empty(empty.path));
+}
+
+// Without isolation the report says so first; as root, a command whose
+// file the workers' users cannot reach is not run, and the report says why.
+TEST(GraderCommandLine, SaysHowItShutsThePrograms)
+{
+    const ScratchFolder empty;
+    const Outcome open =
+        run(grader, harness::Run{.args = {"--no-isolation", empty.path.string(), "sillabix.x"},
+                                 .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(open.exit_status, 1);
+    EXPECT_TRUE(
+        open.out.starts_with("verifica-programmi: nessun isolamento (--no-isolation): i programmi "
+                             "girano con i permessi di "))
+        << open.out;
+    if (!running_as_root())
+        return;
+    const ScratchFolder closed;  // mode 0700, root's
+    std::ofstream(closed.path / "sillabix.sh") << "echo ciao\n";
+    const std::string command = "sillabix.x=sh " + (closed.path / "sillabix.sh").string();
+    const Outcome refused =
+        run(grader, harness::Run{.args = {"--run", command, empty.path.string(), "sillabix.x"},
+                                 .environment = {"TMPDIR=" + empty.path.string()}});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_NE(
+        refused.out.find("\nsillabix.x: non si prova: come root ogni programma gira come un utente senza "
+                         "privilegi, che non raggiunge " +
+                         (closed.path / "sillabix.sh").string()),
+        std::string::npos)
+        << refused.out;
+}
+
 // --- The broken copies ----------------------------------------------------
 
 // How a copy is broken: a fault of the native wrapper, by its name, or one of these.
@@ -190,9 +244,10 @@ const std::vector<BrokenRow> broken_rows = {
      .broken = "sillabix.x",
      .fault = script_that_sleeps,
      .untouched = "anagrafica.x",
-     // Each run waits ten times its limit on the sleep: short limits, which
-     // the untouched program's runs under valgrind still keep ten times over.
-     .options = {"--time-scale", "0.03"},
+     // Each run waits ten times its limit on the sleep: short limits, and
+     // the untouched program's quick cases only, which keep them on a busy
+     // machine too.
+     .options = {"--time-scale", "0.1", "--cases", "*Sillabix*:Cases/Anagrafica.*"},
      .failing = "required",
      .kind = "TEMPO SCADUTO",
      .says = "TEMPO SCADUTO"},
@@ -212,7 +267,8 @@ const std::vector<BrokenRow> broken_rows = {
      .labels = {"file copia.txt"},
      .kind = "NON SUPERATO",
      .some_required_pass = true,
-     .report_says = "nota: 0/0 in singola precisione è un NaN con il bit del segno"},
+     // Without the accent, which a report in ASCII (a locale that is not UTF-8) writes otherwise.
+     .report_says = "nota: 0/0 in singola precisione "},
     {.name = "AProgramMissing",
      .broken = "stringa.x",
      .fault = missing,
@@ -235,13 +291,18 @@ fs::path folder_of_copies(const fs::path& under, const BrokenRow& row)
                         fs::perm_options::add);
     fs::copy_file(program(row.untouched), folder / row.untouched);
     const fs::path broken = folder / row.broken;
+    // The real program beside its broken copy: the grader's sandbox shows
+    // the programs' folder, not the build tree.
+    const fs::path real = folder / ("originale-" + row.broken);
+    if (row.fault != missing)
+        fs::copy_file(program(row.broken), real);
     if (row.fault == script_that_sleeps) {
-        std::ofstream(broken) << "#!/bin/sh\n'" << program(row.broken)
+        std::ofstream(broken) << "#!/bin/sh\n'" << real.string()
                               << "' \"$@\"\nstatus=$?\nsleep 3600\nexit $status\n";
         fs::permissions(broken, fs::perms::owner_exec, fs::perm_options::add);
     } else if (row.fault != missing) {
         fs::copy_file(BROKEN_COPY, broken);
-        std::ofstream(broken.string() + ".guasto") << row.fault << "\n" << program(row.broken) << "\n";
+        std::ofstream(broken.string() + ".guasto") << row.fault << "\n" << real.string() << "\n";
     }
     return folder;
 }

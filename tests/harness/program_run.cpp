@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include "checks.hpp"
+#include "isolation.hpp"
+#include "scratch_tree.hpp"
 
 namespace fs = std::filesystem;
 
@@ -61,86 +63,40 @@ void write_file(const fs::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// What a run left closed to its owner, the user of the suite, is opened to
-// that user while the harness reads it back, and closed again after: the
-// suite does not always run as root, who would read it anyway.
-class OpenToOwner {
-public:
-    OpenToOwner(const fs::path& path, fs::perms needed) : path_(path)
-    {
-        const int asked = (needed & fs::perms::owner_exec) != fs::perms::none ? R_OK | X_OK : R_OK;
-        if (::access(path.c_str(), asked) == 0)
-            return;
-        std::error_code error;
-        const fs::perms was = fs::symlink_status(path, error).permissions();
-        fs::permissions(path, needed, fs::perm_options::add, error);
-        if (!error)
-            was_ = was;  // else not ours: the read that follows says so
-    }
-    ~OpenToOwner()
-    {
-        std::error_code ignored;
-        if (was_)
-            fs::permissions(path_, *was_, fs::perm_options::replace, ignored);
-    }
-    OpenToOwner(const OpenToOwner&) = delete;
-    OpenToOwner& operator=(const OpenToOwner&) = delete;
+// What is read back of a file a run left: far above any case's, so that a
+// program that fills its folder does not fill the harness's memory too.
+constexpr std::size_t read_back_limit = std::size_t{128} << 20;
 
-private:
-    fs::path path_;
-    std::optional<fs::perms> was_;
-};
-
-std::string read_back(const fs::path& path)
-{
-    const OpenToOwner open(path, fs::perms::owner_read);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot read back " + path.string());
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            fail("cannot read back " + path.string());
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Every regular file under `folder`, by its path from `top`; a file or
+// Every regular file that a run left in `folder`, by its path from there,
+// read back whole (what the run left closed to its owner too) up to
+// read_back_limit; a file cut short there is said in `notes`. A file or
 // folder that cannot be read back is an error that names it.
-void collect_files(const fs::path& folder, const fs::path& top, std::map<std::string, std::string>& files)
-{
-    const OpenToOwner open(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error)
-        throw std::runtime_error("cannot read back the folder " + folder.string() + ": " + error.message());
-    for (const auto& entry : entries) {
-        const fs::file_status status = entry.symlink_status();
-        if (fs::is_directory(status))
-            collect_files(entry.path(), top, files);
-        else if (fs::is_regular_file(status))
-            files[fs::relative(entry.path(), top).string()] = read_back(entry.path());
-    }
-}
-
-std::map<std::string, std::string> files_in(const fs::path& folder)
+std::map<std::string, std::string> files_in(const fs::path& folder, std::vector<std::string>& notes)
 {
     std::map<std::string, std::string> files;
-    std::error_code ignored;
-    if (fs::exists(folder, ignored))
-        collect_files(folder, folder, files);
+    read_tree(folder, [&](const std::string& name, int fd) {
+        std::string& bytes = files[name];
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                fail("cannot read back " + (folder / name).string());
+            if (got == 0)
+                break;
+            const std::size_t room = read_back_limit - bytes.size();
+            bytes.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+            struct stat status {};
+            if (bytes.size() == read_back_limit && ::fstat(fd, &status) == 0 &&
+                static_cast<std::uintmax_t>(status.st_size) > read_back_limit) {
+                notes.push_back("il file " + name + " è di " + std::to_string(status.st_size) +
+                                " byte: se ne confrontano solo i primi " +
+                                std::to_string(read_back_limit >> 20) + " MiB");
+                break;
+            }
+        }
+    });
     return files;
 }
 
@@ -234,11 +190,12 @@ void limit_file_size(std::optional<rlim_t> asked)
         ::_exit(126);
 }
 
-// Child side: the extra environment, unless a launcher has it on its
-// command line, then every limit the run asks for.
-void prepare_child(const Run& how, const std::vector<std::string>& environment)
+// Child side: the extra environment, unless a launcher or a sandbox has it
+// on its command line, then every limit the run asks for (in a sandbox,
+// the address space is limited for the program alone).
+void prepare_child(const Run& how, const std::vector<std::string>& environment, bool sandboxed)
 {
-    if (launcher.empty())
+    if (launcher.empty() && !sandboxed)
         for (const auto& entry : environment)
             ::putenv(const_cast<char*>(entry.c_str()));
     if (how.file_mode_mask)
@@ -250,17 +207,34 @@ void prepare_child(const Run& how, const std::vector<std::string>& environment)
     };
     set_limit(RLIMIT_STACK, how.stack_limit);
     limit_file_size(how.file_size_limit);
-    set_limit(RLIMIT_AS, how.address_space_limit);
+    set_limit(RLIMIT_AS, sandboxed ? std::nullopt : how.address_space_limit);
 }
 
-// Child side: becomes the unprivileged user, the groups first, while it may
-// still change them, and the user last.
-bool drop_privileges()
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Who runs the program, when not the user of the suite: as root under
+// isolation, the worker's own user, in every run; otherwise, as root, the
+// unprivileged user in a run that asks for it.
+std::optional<User> user_of(bool unprivileged)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(unprivileged_group) == 0 &&
-           ::setuid(unprivileged_user) == 0;
+    if (const std::optional<uid_t> user = isolation::program_user())
+        return User{*user, *user};
+    if (unprivileged && running_as_root())
+        return User{unprivileged_user, unprivileged_group};
+    return std::nullopt;
 }
 
+// Child side: becomes that user, the groups first, while it may still
+// change them, and the user last.
+bool drop_privileges(const User& user)
+{
+    return isolation::become(user.uid, user.gid);
+}
+
+// The run asks for the unprivileged user, and root runs it.
 bool switches_user(const Run& how)
 {
     return how.unprivileged && running_as_root();
@@ -305,10 +279,10 @@ std::vector<Access> needed_by(const Run& how, const std::string& executable,
     return needed;
 }
 
-// Asks the kernel, as the unprivileged user, which paths are closed to it:
-// access(2) also checks every folder on the way. For each path, the errno
-// of its check, or 0 where it is open.
-std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
+// Asks the kernel, as the user, which paths are closed to them: access(2)
+// also checks every folder on the way. For each path, the errno of its
+// check, or 0 where it is open.
+std::vector<int> closed_to(const User& user, const std::vector<Access>& needed)
 {
     std::vector<int> errors(needed.size());  // made before the fork: the child allocates nothing
     const std::size_t size = errors.size() * sizeof(int);
@@ -317,7 +291,7 @@ std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
     if (pid < 0)
         fail("fork");
     if (pid == 0) {
-        if (!drop_privileges())
+        if (!drop_privileges(user))
             ::_exit(1);
         for (std::size_t i = 0; i < needed.size(); ++i)
             errors[i] = ::access(needed[i].path.c_str(), needed[i].mode) == 0 ? 0 : errno;
@@ -337,13 +311,13 @@ std::vector<int> closed_to_unprivileged(const std::vector<Access>& needed)
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != size)
-        throw std::runtime_error("cannot become the unprivileged user " + std::to_string(unprivileged_user));
+        throw std::runtime_error("cannot become the unprivileged user " + std::to_string(user.uid));
     return errors;
 }
 
-void check_reachable(const std::vector<Access>& needed)
+void check_reachable(const User& user, const std::vector<Access>& needed)
 {
-    const std::vector<int> errors = closed_to_unprivileged(needed);
+    const std::vector<int> errors = closed_to(user, needed);
     for (std::size_t i = 0; i < needed.size(); ++i) {
         if (errors[i] == 0)
             continue;
@@ -352,9 +326,8 @@ void check_reachable(const std::vector<Access>& needed)
                                  ((closed.mode & W_OK) != 0 ? "w" : "") +
                                  ((closed.mode & X_OK) != 0 ? "x" : "");
         record_unavailable({grading::Unmet::user_cannot_reach, closed.path.string()});
-        throw std::runtime_error("the unprivileged user " + std::to_string(unprivileged_user) + " has no " +
-                                 mode + " access to " + closed.path.string() + " (" +
-                                 std::strerror(errors[i]) +
+        throw std::runtime_error("the unprivileged user " + std::to_string(user.uid) + " has no " + mode +
+                                 " access to " + closed.path.string() + " (" + std::strerror(errors[i]) +
                                  "): it and every folder above it must be open to all users");
     }
 }
@@ -384,9 +357,8 @@ public:
     Copies() = default;
     ~Copies()
     {
-        std::error_code ignored;
         if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
+            remove_tree(folder_);
     }
     Copies(const Copies&) = delete;
     Copies& operator=(const Copies&) = delete;
@@ -396,30 +368,60 @@ private:
     std::map<fs::path, fs::path> made_;
 };
 
-// As root, what a run as the unprivileged user starts or loads from where
-// that user cannot reach it (a build tree in a folder closed to others) is
-// replaced by its copy in the scratch root: the program, the launcher and
-// the preload libraries.
-void reach_through_copies(std::string& executable, std::vector<std::string>& environment,
-                          std::vector<std::string>& launcher_used)
+// The path itself where the user can reach it (checked once for each),
+// else its copy in the scratch root.
+std::string reachable(const User& user, const std::string& path, int mode)
 {
     static Copies copies;
+    static std::map<std::pair<uid_t, std::string>, bool> open;
+    const auto key = std::make_pair(user.uid, path);
+    if (!open.contains(key))
+        open[key] = closed_to(user, {{path, mode}}).front() == 0;
+    return open[key] ? path : copies.of(path).string();
+}
+
+// As root, what a run as another user starts or loads from where that user
+// cannot reach it (a build tree in a folder closed to others) is replaced
+// by its copy in the scratch root: the program (when it is one file, not a
+// command), the launcher, the preload libraries, and a program under test
+// that the run names as an argument (to valgrind, say).
+void reach_through_copies(const User& user, std::string& executable, std::vector<std::string>& args,
+                          std::vector<std::string>& environment, std::vector<std::string>& launcher_used)
+{
     constexpr std::string_view preload = "LD_PRELOAD=";
-    std::vector<Access> started = {{executable, R_OK | X_OK}};
+    if (const std::vector<std::string> words = command_words(executable); words.size() == 1)
+        executable = reachable(user, words.front(), R_OK | X_OK);
+    for (std::string& arg : args)
+        if (!grading::program_name(arg).empty() && command_words(arg).size() == 1)
+            arg = reachable(user, command_words(arg).front(), R_OK | X_OK);
     if (!launcher_used.empty())
-        started.push_back({on_path(launcher_used.front()), R_OK | X_OK});
-    for (const auto& entry : environment)
-        if (entry.starts_with(preload))
-            started.push_back({entry.substr(preload.size()), R_OK});
-    const std::vector<int> errors = closed_to_unprivileged(started);
-    std::size_t i = 0;
-    if (errors[i++] != 0)
-        executable = copies.of(executable).string();
-    if (!launcher_used.empty() && errors[i++] != 0)
-        launcher_used.front() = copies.of(started[1].path).string();
+        launcher_used.front() = reachable(user, on_path(launcher_used.front()).string(), R_OK | X_OK);
     for (auto& entry : environment)
-        if (entry.starts_with(preload) && errors[i++] != 0)
-            entry = std::string(preload) + copies.of(entry.substr(preload.size())).string();
+        if (entry.starts_with(preload))
+            entry = std::string(preload) + reachable(user, entry.substr(preload.size()), R_OK);
+}
+
+// The working folder made the user's, with all it holds when `all`.
+void hand_over(const fs::path& folder, const User& user, bool all)
+{
+    if (!(all ? give_tree(folder, user.uid, user.gid) : ::chown(folder.c_str(), user.uid, user.gid) == 0))
+        fail("chown " + folder.string());
+}
+
+// The descriptors that a run as another user is given, theirs as well:
+// the program may open them again by name (/dev/stdin, /dev/tty).
+void hand_over(const User& user, std::initializer_list<int> fds)
+{
+    for (const int fd : fds)
+        if (fd >= 0 && ::fchown(fd, user.uid, user.gid) != 0)
+            fail("fchown");
+}
+
+// The first process of a sandbox, where the user reaches it.
+std::string case_init(const std::optional<User>& user)
+{
+    const std::string path = support_path(HARNESS_SUPPORT_DIR) + "/case_init";
+    return user ? reachable(*user, path, R_OK | X_OK) : path;
 }
 
 // Child side: replaces the process with the program; never returns.
@@ -450,6 +452,7 @@ struct Exchange {
     std::string err;
     bool exited = false;
     int status = 0;
+    isolation::Enclosure* enclosure = nullptr;  // under isolation
 };
 
 bool still_open(const Exchange& x)
@@ -463,14 +466,20 @@ bool step(Exchange& x, Clock::time_point deadline)
     if (!x.exited) {
         // Seen, not reaped: the program stays a zombie until its group is
         // killed, so that its process group cannot be another's meanwhile.
+        // A sandbox says how its program ended, and lives on until killed.
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(x.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == x.pid) {
+        if (x.enclosure != nullptr && x.enclosure->sandboxed()
+                ? x.enclosure->ended(x.status)
+                : ::waitid(P_PID, static_cast<id_t>(x.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                      info.si_pid == x.pid) {
             x.exited = true;
             // Nothing can read any more: an open pipe must not keep us here.
             close_fd(x.input);
         }
     }
+    // A run whose folder has grown too much is ended, every process of it.
+    if (x.enclosure != nullptr && !x.enclosure->stopped_for_its_folder() && x.enclosure->folder_full())
+        x.enclosure->stop(x.pid);
     if (x.input >= 0 && x.pending.empty() && x.close_input_when_written)
         close_fd(x.input);
 
@@ -491,6 +500,8 @@ bool step(Exchange& x, Clock::time_point deadline)
     auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     if (!x.exited)
         wait_ms = std::min<long long>(wait_ms, 10);  // look at the child again soon
+    else if (x.enclosure != nullptr)
+        wait_ms = std::min<long long>(wait_ms, 100);  // and at its folder
     if (::poll(fds, count, static_cast<int>(wait_ms)) < 0 && errno != EINTR)
         fail("poll");
 
@@ -643,7 +654,7 @@ grading::Given given_of(const std::string& executable, const Run& how, bool writ
         conditions.push_back(std::string("umask ") + mask);
     }
     if (switches_user(how))
-        conditions.push_back("eseguito come l'utente senza privilegi " + std::to_string(unprivileged_user));
+        conditions.push_back("eseguito come l'utente senza privilegi " + std::to_string(user_of(true)->uid));
     return given;
 }
 
@@ -700,13 +711,22 @@ grading::Stopped what_it_was_doing(pid_t group)
     return reading ? grading::Stopped::waiting_for_input : grading::Stopped::asleep;
 }
 
-// Whatever the program started goes with it: the whole process group.
+// Whatever the program started goes with it: the whole process group,
+// and under isolation every process of the run, wherever it went.
 void kill_and_reap(Exchange& x)
 {
-    ::kill(-x.pid, SIGKILL);
-    if (!x.exited)
-        ::kill(x.pid, SIGKILL);
-    ::waitpid(x.pid, &x.status, 0);
+    if (x.enclosure != nullptr && x.enclosure->sandboxed()) {
+        if (!x.exited && !x.enclosure->ended(x.status))
+            x.status = SIGKILL;  // as a program killed in its group
+        x.enclosure->end();
+    } else {
+        ::kill(-x.pid, SIGKILL);
+        if (!x.exited)
+            ::kill(x.pid, SIGKILL);
+        ::waitpid(x.pid, &x.status, 0);
+        if (x.enclosure != nullptr)
+            x.enclosure->end();
+    }
     x.exited = true;
     close_fd(x.input);
     close_fd(x.output);
@@ -744,18 +764,17 @@ ScratchFolder::ScratchFolder()
     if (::mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
     path = pattern;
+    // As root under isolation, every scratch folder is the user's who runs
+    // the programs, so that what a test puts there is theirs to reach.
+    if (const std::optional<uid_t> user = isolation::program_user();
+        user && ::chown(pattern.c_str(), *user, *user) != 0)
+        fail("chown " + pattern);
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    if (keeping_folders())
-        return;
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
-        if (entry.is_directory(ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path, ignored);
+    if (!keeping_folders())
+        remove_tree(path);
 }
 
 fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes,
@@ -817,33 +836,56 @@ Outcome run_program(const std::string& executable, const Run& how)
 {
     refuse_a_missing_program(executable);
     Folder folder(how.folder);
+    const std::optional<User> user = user_of(how.unprivileged);
+    std::string started = executable;
+    std::vector<std::string> args = how.args;
+    std::vector<std::string> environment = how.environment;
+    std::vector<std::string> launcher_used = launcher;
+    if (user)
+        reach_through_copies(*user, started, args, environment, launcher_used);
     // A child forked from this process would start with its high-water
     // mark: the program is started from a small helper that measures it.
     std::optional<Report> report;
-    std::string started = executable;
-    std::vector<std::string> args = how.args;
     if (how.measure_memory) {
         if (through_emulator())
             throw std::logic_error("the emulator's own memory would be measured with the program's");
         report.emplace();
+        if (user && ::chown(report->path.c_str(), user->uid, user->gid) != 0)
+            fail("chown " + report->path);
+        args.insert(args.begin(), {report->path, started});
         started = support_path(HARNESS_SUPPORT_DIR) + "/peak_memory";
-        args.insert(args.begin(), {report->path, executable});
+        if (user)
+            started = reachable(*user, started, R_OK | X_OK);
     }
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
     for (const auto& [name, size] : how.sizes)
         fs::resize_file(folder.path / name, size);
-    std::vector<std::string> environment = how.environment;
-    std::vector<std::string> launcher_used = launcher;
-    if (switches_user(how))
-        reach_through_copies(started, environment, launcher_used);
     const std::vector<std::string> command = command_line(launcher_used, started, args, environment);
-    if (switches_user(how)) {
-        // The folder is the user's own, as a home folder would be; what the
-        // run was given stays root's, to be read only.
-        if (::chown(folder.path.c_str(), unprivileged_user, unprivileged_group) != 0)
-            fail("chown " + folder.path.string());
-        check_reachable(needed_by(how, started, command, args.size(), environment, folder.path));
+    if (user) {
+        // The folder is the user's own, as a home folder would be; what a
+        // run as the unprivileged user was given stays root's, to be read
+        // only, and any other run's is the user's, as if they had made it.
+        hand_over(folder.path, *user, !how.unprivileged);
+        check_reachable(*user, needed_by(how, started, command, args.size(), environment, folder.path));
+    }
+    std::optional<isolation::Enclosure> enclosure;
+    if (isolation::setting().mode != isolation::Mode::none) {
+        isolation::Needs needs{.command = command,
+                               .case_init = case_init(user),
+                               .environment = environment,
+                               .folder = folder.path,
+                               .address_space = how.address_space_limit};
+        if (report)
+            needs.reports.emplace_back(report->path);
+        for (const auto& entry : environment)
+            if (entry.starts_with("FAULT_REPORT="))
+                needs.reports.emplace_back(entry.substr(entry.find('=') + 1));
+        if (!how.input_fd && !how.input_path && !how.input)
+            needs.closed.push_back(STDIN_FILENO);
+        if (how.close_output)
+            needs.closed.push_back(STDOUT_FILENO);
+        enclosure.emplace(std::move(needs));
     }
 
     const bool writes_input = how.input && !how.input_path && !how.input_fd;
@@ -852,6 +894,8 @@ Outcome run_program(const std::string& executable, const Run& how)
         in = how.reset_input ? make_resetting_connection() : make_pipe();
     Pipe out = how.output_path || how.close_output ? Pipe{} : make_pipe();
     Pipe err = make_pipe();
+    if (user)
+        hand_over(*user, {in.read_end, out.write_end, err.write_end});
 
     Exchange x;
     x.pid = ::fork();
@@ -884,12 +928,18 @@ Outcome run_program(const std::string& executable, const Run& how)
             ::dup2(out.write_end, STDOUT_FILENO);
         }
         ::dup2(err.write_end, STDERR_FILENO);
-        prepare_child(how, environment);
-        if (switches_user(how) && !drop_privileges())
+        prepare_child(how, environment, enclosure && enclosure->sandboxed());
+        if (user && !drop_privileges(*user))
             ::_exit(126);
+        if (enclosure)
+            enclosure->start();
         exec_program(command, folder.path);
     }
     ::setpgid(x.pid, x.pid);  // as the child does, whichever comes first
+    if (enclosure) {
+        x.enclosure = &*enclosure;
+        x.pid = enclosure->started(x.pid);
+    }
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err.write_end);
@@ -914,9 +964,11 @@ Outcome run_program(const std::string& executable, const Run& how)
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
     record_status(x, result.exit_status, result.signal);
+    if (enclosure && enclosure->stopped_for_its_folder())
+        result.given.conditions.push_back(isolation::folder_full_note());
     result.out = std::move(x.out);
     result.err = std::move(x.err);
-    result.files = files_in(folder.path);
+    result.files = files_in(folder.path, result.given.conditions);
     if (report)
         result.peak_memory_kib = report->kib();
     // For whoever repeats the run by hand from the folder kept.
@@ -976,7 +1028,8 @@ Outcome run(const std::string& executable, const Run& how)
     const Report report;
     Run counted = how;
     counted.environment.push_back("FAULT_REPORT=" + report.path);
-    if (switches_user(how) && ::chown(report.path.c_str(), unprivileged_user, unprivileged_group) != 0)
+    if (const std::optional<User> user = user_of(how.unprivileged);
+        user && ::chown(report.path.c_str(), user->uid, user->gid) != 0)
         fail("chown " + report.path);
     Outcome result = run_program(executable, counted);
     expect_every_fault_injected(report.text(), result);
@@ -989,9 +1042,30 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     Folder folder(how.folder);
     for (const auto& [name, bytes] : how.files)
         write_file(folder.path / name, bytes);
-    const std::vector<std::string> command = command_line(launcher, executable, how.args, {});
+    // As root under isolation, the program runs as the worker's own user.
+    const std::optional<User> user = user_of(false);
+    std::string started = executable;
+    std::vector<std::string> args = how.args;
+    std::vector<std::string> no_environment;
+    std::vector<std::string> launcher_used = launcher;
+    if (user)
+        reach_through_copies(*user, started, args, no_environment, launcher_used);
+    const std::vector<std::string> command = command_line(launcher_used, started, args, {});
+    if (user) {
+        hand_over(folder.path, *user, true);
+        check_reachable(*user,
+                        needed_by(Run{.files = how.files}, started, command, args.size(), {}, folder.path));
+    }
+    std::optional<isolation::Enclosure> enclosure;
+    if (isolation::setting().mode != isolation::Mode::none)
+        enclosure.emplace(isolation::Needs{.command = command,
+                                           .case_init = case_init(user),
+                                           .folder = folder.path,
+                                           .terminal = how.channel == Channel::terminal});
     Exchange x;
     Pipe err = make_pipe();
+    if (user)
+        hand_over(*user, {err.write_end});
 
     if (how.channel == Channel::terminal) {
         int controller = -1;
@@ -1001,6 +1075,8 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
         // The bytes compared must be the program's own: no echo of what is
         // typed (unless asked for), and no line end turned into carriage
         // return and line feed.
+        if (user)
+            hand_over(*user, {terminal});
         termios mode{};
         ::tcgetattr(terminal, &mode);
         if (!how.echo)
@@ -1020,7 +1096,15 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::close(controller);
             ::close(terminal);
             limit_file_size(std::nullopt);
+            if (user && !drop_privileges(*user))
+                ::_exit(126);
+            if (enclosure)
+                enclosure->start();
             exec_program(command, folder.path);
+        }
+        if (enclosure) {
+            x.enclosure = &*enclosure;
+            x.pid = enclosure->started(x.pid);
         }
         ::close(terminal);
         x.input = ::fcntl(controller, F_DUPFD_CLOEXEC, 0);
@@ -1029,6 +1113,8 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     } else {
         Pipe in = make_pipe();
         Pipe out = make_pipe();
+        if (user)
+            hand_over(*user, {in.read_end, out.write_end});
         x.pid = ::fork();
         if (x.pid < 0)
             fail("fork");
@@ -1038,9 +1124,17 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
             ::dup2(out.write_end, STDOUT_FILENO);
             ::dup2(err.write_end, STDERR_FILENO);
             limit_file_size(std::nullopt);
+            if (user && !drop_privileges(*user))
+                ::_exit(126);
+            if (enclosure)
+                enclosure->start();
             exec_program(command, folder.path);
         }
         ::setpgid(x.pid, x.pid);
+        if (enclosure) {
+            x.enclosure = &*enclosure;
+            x.pid = enclosure->started(x.pid);
+        }
         close_fd(in.read_end);
         close_fd(out.write_end);
         x.input = in.write_end;
@@ -1115,9 +1209,11 @@ DialogueOutcome converse(const std::string& executable, const Dialogue& how)
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
     record_status(x, result.exit_status, result.signal);
+    if (enclosure && enclosure->stopped_for_its_folder())
+        result.given.conditions.push_back(isolation::folder_full_note());
     result.transcript = std::move(x.out);
     result.err = std::move(x.err);
-    result.files = files_in(folder.path);
+    result.files = files_in(folder.path, result.given.conditions);
     return result;
 }
 
