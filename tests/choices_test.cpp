@@ -89,9 +89,11 @@ TEST(ChoiceKeys, EveryKeyIsNamedByACheck)
         if ((extension == ".cpp" || extension == ".hpp") && entry.path().filename() != "choices.hpp")
             sources += contents(entry.path());
     }
-    for (const harness::ChoiceEntry& entry : harness::choice_entries)
-        EXPECT_NE(sources.find("\"" + std::string(entry.key) + "\"_choice"), std::string::npos)
-            << entry.key << " is named by no check";
+    for (const harness::ChoiceEntry& entry : harness::choice_entries) {
+        std::string named = "\"";
+        named.append(entry.key).append("\"_choice");
+        EXPECT_NE(sources.find(named), std::string::npos) << entry.key << " is named by no check";
+    }
 }
 
 }  // namespace

@@ -539,9 +539,9 @@ grading::Stopped what_it_was_doing(pid_t group);
 // and the runs in each folder, which a run in the same folder after them
 // needs to be repeated by hand.
 struct ThisTest {
-    std::string name;
-    std::map<fs::path, grading::Given> prepared;
-    std::map<fs::path, std::vector<grading::Given>> runs;
+    std::string name{};
+    std::map<fs::path, grading::Given> prepared{};
+    std::map<fs::path, std::vector<grading::Given>> runs{};
 };
 
 ThisTest& this_test()
