@@ -394,8 +394,10 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
 constexpr long overhead_kib = 16 * 1024;
 constexpr long one_gib = 1L << 30;
 
-void expect_bounded_memory(const Outcome& result, long data_kib,
-                           const std::string& choice = "peak-memory"_choice)
+// (A default argument may not call the key's check, which runs when it compiles.)
+const std::string peak_memory = "peak-memory"_choice;
+
+void expect_bounded_memory(const Outcome& result, long data_kib, const std::string& choice = peak_memory)
 {
     if (address_sanitizer_build)
         return;  // shadow memory and quarantine say nothing about the program
