@@ -61,6 +61,17 @@ inline constexpr std::array choice_entries = {
     ChoiceEntry{"sillabix.out-of-memory", ChoiceKind::open},
 };
 
+// Whether a key is one of the list, by position: the undefined-behaviour
+// sanitizer's checks of pointers are not constant, so a check at compile
+// time must not compare any.
+constexpr bool is_choice_key(std::string_view key)
+{
+    for (std::size_t i = 0; i < choice_entries.size(); ++i)
+        if (choice_entries[i].key == key)
+            return true;
+    return false;
+}
+
 // The entry of a key, or nullptr.
 constexpr const ChoiceEntry* choice_entry(std::string_view key)
 {
@@ -83,7 +94,7 @@ struct ChoiceKey {
 consteval ChoiceKey operator""_choice(const char* key, std::size_t length)
 {
     const std::string_view text(key, length);
-    if (choice_entry(text) == nullptr)
+    if (!is_choice_key(text))
         throw "not a key of harness::choice_entries";
     return {text};
 }
