@@ -27,7 +27,8 @@
 #include "isolation.hpp"
 #include "options.hpp"
 #include "records.hpp"
-#include "report.hpp"
+#include "junit.hpp"
+#include "text_report.hpp"
 #include "scratch_tree.hpp"
 #include "support_folder.hpp"
 

@@ -326,6 +326,7 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     // For CI to check the file again.
     fs::create_directories(JUNIT_DIR);
     std::ofstream(fs::path(JUNIT_DIR) / (row.name + ".xml"), std::ios::binary) << graded.junit;
+    std::ofstream(fs::path(JUNIT_DIR) / (row.name + ".txt"), std::ios::binary) << graded.outcome.out;
 
     int broken_failures = 0;
     int required_passed = 0;

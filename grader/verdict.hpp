@@ -1,15 +1,15 @@
-// The verdict on each case, and the report a learner reads: in Italian,
-// every differing byte shown, what is required kept apart from this
-// project's own choices.
+// The verdict on each case: which of its checks fail, whose a case is,
+// and how the cases of a program count.
 #pragma once
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "choices.hpp"
 #include "options.hpp"
 #include "records.hpp"
-#include "visible.hpp"
 
 namespace grader {
 
@@ -31,8 +31,7 @@ struct Case {
 // The cases of a run, from the events of its workers.
 std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found);
 
-// The failing checks of one class: required ones, or choices of one kind
-// (any kind when `kind` is empty).
+// The failing checks of one class: required ones, or choices.
 std::vector<const Check*> failing_checks(const Case& c, bool choices);
 bool fails_required(const Case& c);
 bool fails_choice(const Case& c);
@@ -42,27 +41,20 @@ bool has_choice(const Case& c);
 // grader, or of what it runs the cases with, never of the program.
 bool grader_error(const Case& c);
 
-struct Setting {
-    Alphabet alphabet = Alphabet::utf8;
-    bool extra = false;
-    bool strict = false;
-    std::string folder;
-    std::vector<std::string> programs;  // asked for, in order
-    const Found* found = nullptr;
-    // By program: the cases it shares with programs not asked for, which are
-    // not run for it.
-    std::map<std::string, int> left_out;
+// The kind of a choice by its key; a key this grader does not know is
+// one it adds, as none of its own would be.
+harness::ChoiceKind kind_of_key(const std::string& key);
+
+// How the cases of a program count.
+struct Counts {
+    int required = 0, required_passed = 0, choices = 0, choices_passed = 0, not_run = 0, skipped = 0,
+        grader_errors = 0;
+    std::map<harness::ChoiceKind, std::pair<int, int>> by_kind;  // cases with a choice of the kind, passed
+    std::map<std::string, int> skip_reasons;                     // by the words of each reason
 };
+Counts count(const std::vector<const Case*>& cases);
 
-std::string report(const std::vector<Case>& cases, const Setting& setting);
-// The full verdict on the failing checks of one class of a case, for the
-// report and the JUnit file alike, and its first line.
-std::string verdict(const Case& c, bool choices, const Setting& setting);
-std::string summary_of(const Case& c, bool choices, const Setting& setting);
-
-// A shell line that repeats the run a check looked at.
-std::string try_it_yourself(const Given& given, const Setting& setting);
-
-std::string junit(const std::vector<Case>& cases, const Setting& setting);
+// Why a case was skipped, in words.
+std::string skip_words(const Case& c);
 
 }  // namespace grader

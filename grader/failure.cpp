@@ -1,0 +1,275 @@
+#include "failure.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "shell.hpp"
+#include "words.hpp"
+
+namespace grader {
+
+namespace {
+
+constexpr std::size_t shown_bytes_of_given = 120;
+
+// A short text of the case's own, in words: its blanks stay blanks.
+std::string short_text(const std::string& text, Alphabet alphabet)
+{
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t blank; (blank = text.find(' ', from)) != std::string::npos; from = blank + 1)
+        shown += visible_text(text.substr(from, blank - from), alphabet) + " ";
+    return shown + visible_text(text.substr(from), alphabet);
+}
+
+// A dialogue's prompt that had not come when the program waited for its
+// answer, the bytes before it being right.
+bool missing_prompt(const Check& check)
+{
+    return (check.stalled_step >= 0 || check.label == "prompt") && !check.passed;
+}
+
+// How the run a check looked at stood when it ended, if that is what went
+// wrong: one line, or "".
+std::string state_text(const Check& check)
+{
+    if (check.signal != 0 && check.stopped == Stopped::no)
+        return "terminato dal segnale " + signal_words(check.signal);
+    if (missing_prompt(check))
+        return "il programma aspettava una risposta, ma il suo prompt non era ancora sullo schermo: va "
+               "scritto prima di leggere (con un fflush, se l'uscita ha un buffer)";
+    switch (check.stopped) {
+    case Stopped::waiting_for_input:
+        return "il programma aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato, "
+               "e non ne sarebbero arrivati altri: è stato fermato";
+    case Stopped::busy:
+    case Stopped::asleep:
+        return "il programma non ha più risposto: dopo dieci volte il tempo massimo " +
+               stopped_words(check.stopped) + "; se è solo lento, --time-scale allunga ogni tempo massimo";
+    case Stopped::no:
+        break;
+    }
+    if (check.label == "time limit" && !check.passed)
+        return "più lento del tempo massimo, ma finito da sé: non è una risposta sbagliata; --time-scale "
+               "allunga ogni tempo massimo";
+    return "";
+}
+
+// What one failing check compared and found, after the state of its run
+// unless that was said already.
+std::string check_text(const Check& check, const Setting& setting, const std::string& indent,
+                       std::set<std::string>& said)
+{
+    std::string text;
+    if (const std::string state = state_text(check); !state.empty() && said.insert(state).second)
+        text += indent + state + "\n";
+    const std::string label = label_words(check.label);
+    if (!check.bytes && check.actual.find('\n') != std::string::npos) {
+        // A report of lines of its own, valgrind's: the first of them, each on a line.
+        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto:\n";
+        std::size_t at = 0;
+        int shown = 0;
+        constexpr int shown_lines = 12;
+        for (; at < check.actual.size() && shown < shown_lines; ++shown) {
+            const std::size_t end = std::min(check.actual.find('\n', at), check.actual.size());
+            text += indent + "  " + short_text(check.actual.substr(at, std::min<std::size_t>(end - at, 200)),
+                                               setting.alphabet) +
+                    "\n";
+            at = end + 1;
+        }
+        if (at < check.actual.size())
+            text += indent + "  " + (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " e altre righe\n";
+    } else if (!check.bytes) {
+        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
+                short_text(check.actual, setting.alphabet) + "\n";
+    } else if (check.expected != check.actual) {
+        const FirstDifference at = first_difference(check.expected, check.actual);
+        text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
+                std::to_string(at.line) + ", colonna " + std::to_string(at.column) + "); atteso " +
+                std::to_string(check.expected.size()) + " byte, ricevuto " +
+                std::to_string(check.actual.size()) + "\n";
+        text += lines_with_caret(at, setting.alphabet, indent + "  ");
+        std::string why;
+        if (check.expected.empty() && check.label.find("error") != std::string::npos) {
+            const std::size_t end = check.actual.find('\n');
+            why = "il programma ha scritto su errore standard: " +
+                  visible_line(
+                      std::string_view(check.actual).substr(0, end == std::string::npos ? end : end + 1),
+                      setting.alphabet);
+        } else {
+            why = diagnosis(check.expected, check.actual);
+        }
+        if (!why.empty())
+            text += indent + "diagnosi: " + why + "\n";
+    } else {
+        text += indent + label + ": non superato\n";
+    }
+    if (!check.note.empty())
+        text += indent + "nota: " + check.note + "\n";
+    return text;
+}
+
+std::string given_text(const Given& given, const Setting& setting, const std::string& indent)
+{
+    std::string text = indent + "dato: " + given.program;
+    for (const std::string& arg : given.args)
+        text.append(" ").append(shell_word(visible_text(arg, setting.alphabet)));
+    text += "\n";
+    const std::string more = indent + "      ";
+    if (given.input && given.input_note.empty())
+        text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
+    else if (!given.input_note.empty())
+        text += more + "ingresso standard: " + given.input_note +
+                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
+                                                      : "") +
+                "\n";
+    for (const auto& [name, bytes] : given.files)
+        text += more + "file " + visible_text(name, setting.alphabet) + ": " +
+                shown_given_bytes(bytes, setting) + "\n";
+    for (const std::string& entry : given.environment)
+        text += more + "ambiente: " + visible_text(entry, setting.alphabet) + "\n";
+    for (const std::string& condition : given.conditions)
+        text += more + "inoltre: " + condition + "\n";
+    return text;
+}
+
+const Given* first_given(const std::vector<const Check*>& failing, const Case& c)
+{
+    for (const Check* check : failing)
+        if (check->given)
+            return &*check->given;
+    for (const Check& check : c.checks)
+        if (check.given)
+            return &*check.given;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string shown_given_bytes(const std::string& bytes, const Setting& setting)
+{
+    if (bytes.empty())
+        return "(vuoto)";
+    if (bytes.size() <= shown_bytes_of_given)
+        return visible_text(bytes, setting.alphabet);
+    return visible_text(bytes.substr(0, shown_bytes_of_given), setting.alphabet) +
+           (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " (" + std::to_string(bytes.size()) +
+           " byte in tutto)";
+}
+
+// The kind of failure a case shows first: the gravest of its checks.
+std::string kind_of(const std::vector<const Check*>& failing)
+{
+    bool prompt = false;
+    // A run stopped for taking too long is killed by the harness: its
+    // signal is not the program's.
+    bool crash = false;
+    bool waiting = false;
+    bool time_out = false;
+    bool slow = false;
+    for (const Check* check : failing) {
+        crash = crash || (check->signal != 0 && check->stopped == Stopped::no);
+        prompt = prompt || missing_prompt(*check);
+        waiting = waiting || check->stopped == Stopped::waiting_for_input;
+        time_out = time_out || check->stopped == Stopped::busy || check->stopped == Stopped::asleep;
+        slow = slow || check->label == "time limit";
+    }
+    if (prompt)
+        return "PROMPT MANCANTE";
+    if (crash)
+        return "TERMINATO DA UN SEGNALE";
+    if (waiting)
+        return "IN ATTESA DI INPUT";
+    if (time_out)
+        return "TEMPO SCADUTO";
+    if (slow)
+        return "PIÙ LENTO DEL TEMPO MASSIMO";
+    return "NON SUPERATO";
+}
+
+// Each key of the failing choices, after the words of its kind.
+std::string class_words(const Case& c, bool choices)
+{
+    if (!choices)
+        return "richiesto";
+    std::map<harness::ChoiceKind, std::set<std::string>> keys;
+    for (const Check* check : failing_checks(c, true))
+        keys[kind_of_key(check->choice)].insert(check->choice);
+    std::string words;
+    for (const auto& [kind, named] : keys) {
+        words += (words.empty() ? "" : "; ") + kind_words(kind);
+        for (const std::string& key : named)
+            words += (key == *named.begin() ? ": " : ", ") + key;
+    }
+    return words;
+}
+
+// What the failing checks of one class of a case show, for telling the
+// same difference in other cases.
+std::string signature(const Case& c, bool choices, const Setting& setting)
+{
+    std::string key;
+    for (const Check* check : failing_checks(c, choices)) {
+        key += check->label + '\0' + check->choice + '\0' + std::to_string(check->signal) + '\0' +
+               std::to_string(static_cast<int>(check->stopped)) + '\0';
+        if (check->bytes) {
+            const FirstDifference at = first_difference(check->expected, check->actual);
+            key += visible_line(at.expected_line, setting.alphabet) + '\0' +
+                   visible_line(at.actual_line, setting.alphabet) + '\0' +
+                   diagnosis(check->expected, check->actual);
+        } else {
+            key += check->expected + '\0' + check->actual;
+        }
+        key += '\1';
+    }
+    return key + c.unrecorded_failure;
+}
+
+std::string summary_of(const Case& c, bool choices, const Setting& setting)
+{
+    const std::vector<const Check*> failing = failing_checks(c, choices);
+    std::string summary = kind_of(failing);
+    for (const Check* check : failing) {
+        summary += ": " + label_words(check->label);
+        if (check->bytes && check->expected != check->actual) {
+            const FirstDifference at = first_difference(check->expected, check->actual);
+            summary +=
+                " differisce alla riga " + std::to_string(at.line) + ", colonna " + std::to_string(at.column);
+            if (const std::string why = diagnosis(check->expected, check->actual); !why.empty())
+                summary += " (" + why + ")";
+        } else if (!check->bytes) {
+            summary += ": atteso " + short_text(check->expected, setting.alphabet) + ", ricevuto " +
+                       short_text(check->actual.substr(0, std::min(check->actual.find('\n'), std::size_t{200})),
+                                  setting.alphabet);
+        }
+        break;
+    }
+    if (failing.size() > 1)
+        summary += " e altri " + std::to_string(failing.size() - 1) + " controlli";
+    return summary;
+}
+
+std::string failure_text(const Case& c, bool choices, const Setting& setting)
+{
+    const std::vector<const Check*> failing = failing_checks(c, choices);
+    const std::string indent = "    ";
+    std::string text;
+    if (const Given* given = first_given(failing, c))
+        text += given_text(*given, setting, indent);
+    std::set<std::string> said;
+    for (const Check* check : failing) {
+        if (check->given && first_given(failing, c) != &*check->given &&
+            check->given->args != first_given(failing, c)->args)
+            text += given_text(*check->given, setting, indent);
+        text += check_text(*check, setting, indent, said);
+    }
+    if (c.outcome_changed)
+        text += indent + "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile\n";
+    if (!c.kept_folder.empty())
+        text += indent + "cartella tenuta: " + c.kept_folder + "\n";
+    if (const Given* given = first_given(failing, c))
+        text += indent + "prova tu: " + try_it_yourself(*given, setting) + "\n";
+    return text;
+}
+
+}  // namespace grader
