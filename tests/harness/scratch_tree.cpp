@@ -302,10 +302,13 @@ void read_tree(const fs::path& top, const std::function<void(const std::string& 
             file = Descriptor(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         }
         const int error = errno;
-        if (opened && file)
-            ::fchmod(file.get(), entry_status.st_mode & 07777);
-        else if (opened)
-            ::fchmodat(folder, entry.c_str(), entry_status.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
+        if (opened) {
+            const mode_t mode = entry_status.st_mode & 07777;
+            const int restored = file ? ::fchmod(file.get(), mode)
+                                      : ::fchmodat(folder, entry.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+            // A mode that cannot be put back leaves the file open to its owner, whom alone it was.
+            static_cast<void>(restored);
+        }
         if (!file)
             throw std::runtime_error("cannot read back " + (top / path).string() + ": " +
                                      std::strerror(error));
