@@ -301,7 +301,8 @@ Again again_in_a_private_tmp(const TmpRow& row)
                 ::_exit(no_namespace);
             for (int i = 0; i < 3; ++i) {
                 const int fd = ::open(map_files[i], O_WRONLY);
-                if (fd < 0 || ::write(fd, maps[i].data(), maps[i].size()) != static_cast<ssize_t>(maps[i].size()))
+                if (fd < 0 ||
+                    ::write(fd, maps[i].data(), maps[i].size()) != static_cast<ssize_t>(maps[i].size()))
                     ::_exit(no_namespace);
                 ::close(fd);
             }

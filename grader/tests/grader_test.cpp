@@ -139,9 +139,10 @@ TEST(GraderCommandLine, SaysWhenItCannotWork)
     EXPECT_EQ(bad_program.exit_status, 2);
     // A JUnit file that cannot be written is the grader's trouble, not the program's.
     const ScratchFolder empty;
-    const Outcome no_junit = run(grader, harness::Run{.args = {"--junit", "/nessuna/cartella/x.xml",
-                                                               empty.path.string(), "sillabix.x"},
-                                                      .timeout = 600s});
+    const Outcome no_junit =
+        run(grader,
+            harness::Run{.args = {"--junit", "/nessuna/cartella/x.xml", empty.path.string(), "sillabix.x"},
+                         .timeout = 600s});
     EXPECT_EQ(no_junit.exit_status, 2);
     EXPECT_NE(no_junit.err.find("/nessuna/cartella/x.xml"), std::string::npos) << no_junit.err;
     EXPECT_TRUE(no_junit.err.ends_with("\n")) << no_junit.err;
@@ -170,7 +171,8 @@ struct BrokenRow {
     // "not run" when the broken one is missing, "kept" (passed) when the
     // broken one fails some of them.
     std::string shared{};
-    std::set<std::string> choices_alone{};  // cases that fail as a choice of the broken program, nothing required
+    // Cases that fail as a choice of the broken program, and nothing required.
+    std::set<std::string> choices_alone{};
 };
 
 const std::vector<BrokenRow> broken_rows = {
@@ -452,8 +454,8 @@ INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopy, ::testing::ValuesIn(broken_rows), r
 // and hold what its row says where its row says it.
 struct HostileRow {
     std::string name;
-    std::string folder;  // of the programs, in a scratch folder
-    std::string script;  // sillabix.x; REAL stands for the path of the real one
+    std::string folder;              // of the programs, in a scratch folder
+    std::string script;              // sillabix.x; REAL stands for the path of the real one
     std::string temporary_folder{};  // the grader's TMPDIR, in the same scratch folder
     std::vector<std::string> options{};
     std::string where;  // an XPath string expression over the file
@@ -515,7 +517,8 @@ TEST_P(HostileJUnit, IsWellFormedAndSaysIt)
     for (const fs::path& path : open)
         fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     std::ofstream(folder / "sillabix.x") << replaced(row.script, "REAL", program("sillabix.x"));
-    fs::permissions(folder / "sillabix.x", fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(folder / "sillabix.x",
+                    fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::add);
     std::vector<std::string> args = row.options;
     args.insert(args.end(), {folder.string(), "sillabix.x"});
@@ -523,9 +526,11 @@ TEST_P(HostileJUnit, IsWellFormedAndSaysIt)
     SCOPED_TRACE(graded.outcome.out);
     EXPECT_EQ(graded.outcome.exit_status, 1);
     ASSERT_TRUE(well_formed(graded.junit));
-    const Outcome found = run(xmllint, harness::Run{.args = {"--xpath", row.where, "-"}, .input = graded.junit});
+    const Outcome found =
+        run(xmllint, harness::Run{.args = {"--xpath", row.where, "-"}, .input = graded.junit});
     const std::string says = replaced(row.says, "SCRATCH", scratch.path.string());
-    EXPECT_NE(found.out.find(says), std::string::npos) << says << "\nnot in " << row.where << ":\n" << found.out;
+    EXPECT_NE(found.out.find(says), std::string::npos) << says << "\nnot in " << row.where << ":\n"
+                                                       << found.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, HostileJUnit, ::testing::ValuesIn(hostile_rows), row_name);

@@ -95,10 +95,10 @@ TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
     const fs::path junit = output.path / "verifica.xml";
     std::vector<std::string> args = {"--junit", junit.string()};
     args.insert(args.end(), sample.args.begin(), sample.args.end());
-    const Outcome result = run(GRADER, harness::Run{.args = args,
-                                                    .folder = scratch.path,
-                                                    .environment = {"LC_ALL=C.UTF-8"},
-                                                    .timeout = 600s});
+    const Outcome result =
+        run(GRADER,
+            harness::Run{
+                .args = args, .folder = scratch.path, .environment = {"LC_ALL=C.UTF-8"}, .timeout = 600s});
     EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.exit_status, 1);

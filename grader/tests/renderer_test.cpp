@@ -97,8 +97,8 @@ const std::vector<Row> rows = {
          caret_at(2),
      "l'uscita si interrompe dopo 6 byte"},
     // The blank that is missing is the last byte: it shows all the same.
-    {"BlankThatEndsTheOutput", "Digitare il numero di elementi da generare: ",
-     "Digitare il numero di elementi da generare:", 43, 1, 44,
+    {"BlankThatEndsTheOutput",
+     "Digitare il numero di elementi da generare: ", "Digitare il numero di elementi da generare:", 43, 1, 44,
      "atteso:   Digitare·il·numero·di·elementi·da·generare:·∅\n"
      "ricevuto: Digitare·il·numero·di·elementi·da·generare:∅\n" +
          caret_at(43),
@@ -115,7 +115,7 @@ const std::vector<Row> rows = {
          caret_at(4),
      ""},
     // A control character of UTF-8 moves the terminal as a byte of control would.
-    {"NextLineInPlaceOfABlank", "a b\n", "a\xc2\x85" "b\n", 1, 1, 2,
+    {"NextLineInPlaceOfABlank", "a b\n", std::string("a\xc2\x85") + "b\n", 1, 1, 2,
      "atteso:   a·b↵\n"
      "ricevuto: a\\xc2\\x85b↵\n" +
          caret_at(1),
