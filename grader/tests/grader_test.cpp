@@ -144,8 +144,11 @@ TEST(GraderCommandLine, SaysWhenItCannotWork)
             harness::Run{.args = {"--junit", "/nessuna/cartella/x.xml", empty.path.string(), "sillabix.x"},
                          .timeout = 600s});
     EXPECT_EQ(no_junit.exit_status, 2);
-    EXPECT_NE(no_junit.err.find("/nessuna/cartella/x.xml"), std::string::npos) << no_junit.err;
-    EXPECT_TRUE(no_junit.err.ends_with("\n")) << no_junit.err;
+    // One line that names where it would be.
+    EXPECT_TRUE(no_junit.err.starts_with("verifica-programmi: ") && no_junit.err.ends_with("\n") &&
+                no_junit.err.find('\n') + 1 == no_junit.err.size() &&
+                no_junit.err.find("/nessuna/cartella") != std::string::npos)
+        << no_junit.err;
 }
 
 // --- The broken copies ----------------------------------------------------
