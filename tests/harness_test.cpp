@@ -1,11 +1,19 @@
 // The dialogue runner itself: it must see a prompt that is shown before the
 // program waits, and must report, not hang on, one that is not.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "program_run.hpp"
@@ -177,6 +185,31 @@ TEST(ProgramRun, AFaultNeverInjectedFailsTheTest)
     EXPECT_NONFATAL_FAILURE(run(helper, how), "injected no failed closes of descriptor 5");
 }
 
+// Nor can the preload's report be missing: a program that no exit ends,
+// killed by a signal, is not a run under the faults.
+TEST(ProgramRun, ARunUnderTheFaultsThatReportsNothingFailsTheTest)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
+    const harness::Run how{.args = {"-c", "echo ciao; kill -KILL $$"},
+                           .environment = faults({"FAULT_SHORT_WRITES=1"})};
+    EXPECT_NONFATAL_FAILURE(run("/bin/sh", how), "reported nothing");
+}
+
+// A write of one byte taken whole is not cut short: a program that writes
+// one byte a call meets no short write.
+TEST(ProgramRun, AOneByteWriteIsNeverShort)
+{
+    if (through_emulator())
+        GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
+    const harness::Run how{.args = {"-c", "exec dd bs=1 status=none"},
+                           .input = "ciao\n",
+                           .environment = faults({"FAULT_SHORT_WRITES=1"})};
+    Outcome result;
+    EXPECT_NONFATAL_FAILURE(result = run("/bin/sh", how), "injected no short writes");
+    EXPECT_BYTES("ciao\n", result.out);
+}
+
 // A program where the unprivileged user cannot reach it, as in a build
 // tree in a folder closed to others, runs all the same: from a copy.
 TEST(ProgramRun, UnprivilegedRunOfAProgramInAClosedFolder)
@@ -199,12 +232,136 @@ TEST(ProgramRun, FilesLeftClosedAreReadBack)
     prepared_file(folder.path, "segreto.txt", "a\n", fs::perms::none);
     prepared_file(folder.path, "chiusa/dentro.txt", "b\n", fs::perms::none);
     fs::permissions(folder.path / "chiusa", fs::perms::none);
+    // Its names can be read, not what they name.
+    prepared_file(folder.path, "non-attraversabile/dentro.txt", "c\n", fs::perms::none);
+    fs::permissions(folder.path / "non-attraversabile", fs::perms::owner_read);
     const Outcome result = run(helper, {.input = "7 Bruno", .folder = folder.path});
-    EXPECT_EQ(result.files,
-              (std::map<std::string, std::string>{{"chiusa/dentro.txt", "b\n"}, {"segreto.txt", "a\n"}}));
+    EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"chiusa/dentro.txt", "b\n"},
+                                                                {"non-attraversabile/dentro.txt", "c\n"},
+                                                                {"segreto.txt", "a\n"}}));
     EXPECT_EQ(fs::status(folder.path / "segreto.txt").permissions(), fs::perms::none);
     EXPECT_EQ(fs::status(folder.path / "chiusa").permissions(), fs::perms::none);
+    EXPECT_EQ(fs::status(folder.path / "non-attraversabile").permissions(), fs::perms::owner_read);
 }
+
+// --- The scratch root, in a /tmp of the test's own ------------------------
+
+// /tmp mounted afresh, in a mount namespace of the test's own, and the
+// umask the suite runs with: the scratch root is made only where no other
+// user can take it away, and always open to the unprivileged user.
+struct TmpRow {
+    const char* name;
+    std::string options;  // of the tmpfs
+    unsigned long flags;  // of the mount
+    mode_t umask;
+    grading::Unmet unmet;  // why the scratch root cannot be there, or no
+};
+
+const std::vector<TmpRow> tmp_rows = {
+    {"NotSticky", "mode=0777", 0, 022, grading::Unmet::tmp_not_sticky},
+    {"Noexec", "mode=1777", MS_NOEXEC, 022, grading::Unmet::tmp_noexec},
+    {"UmaskThatClosesEverything", "mode=1777", 0, 077, grading::Unmet::no},
+};
+
+// Set for the test binary started again inside the namespace.
+constexpr const char* inside_a_private_tmp = "HARNESS_TEST_IN_A_PRIVATE_TMP";
+
+// The test that is running, started again in a mount namespace of its own
+// with /tmp as the row says: its exit status and what it wrote, or no
+// status where no namespace can be made. An ordinary user makes it in a
+// user namespace, as its root.
+struct Again {
+    std::optional<int> status;
+    std::string output;
+};
+
+Again again_in_a_private_tmp(const TmpRow& row)
+{
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    std::string name = "harness_test";
+    char* const argv[] = {name.data(), filter.data(), nullptr};
+    const std::string maps[] = {"deny", "0 " + std::to_string(::geteuid()) + " 1",
+                                "0 " + std::to_string(::getegid()) + " 1"};
+    const char* map_files[] = {"/proc/self/setgroups", "/proc/self/uid_map", "/proc/self/gid_map"};
+    constexpr int no_namespace = 125;
+    int ends[2];
+    const int self = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = self < 0 || ::pipe2(ends, O_CLOEXEC) != 0 ? -1 : ::fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("cannot start the test again: ") + std::strerror(errno));
+    if (pid == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        if (::geteuid() == 0) {
+            if (::unshare(CLONE_NEWNS) != 0)
+                ::_exit(no_namespace);
+        } else {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                ::_exit(no_namespace);
+            for (int i = 0; i < 3; ++i) {
+                const int fd = ::open(map_files[i], O_WRONLY);
+                if (fd < 0 ||
+                    ::write(fd, maps[i].data(), maps[i].size()) != static_cast<ssize_t>(maps[i].size()))
+                    ::_exit(no_namespace);
+                ::close(fd);
+            }
+        }
+        // Nothing mounted here reaches the system's own /tmp.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", P_tmpdir, "tmpfs", row.flags, row.options.c_str()) != 0)
+            ::_exit(no_namespace);
+        ::umask(row.umask);
+        ::setenv(inside_a_private_tmp, "1", 1);
+        ::fexecve(self, argv, environ);
+        ::_exit(126);
+    }
+    ::close(self);
+    ::close(ends[1]);
+    Again again;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;)
+        if (got > 0)
+            again.output.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        again.status = 128 + WTERMSIG(status);
+    else if (WEXITSTATUS(status) != no_namespace)
+        again.status = WEXITSTATUS(status);
+    return again;
+}
+
+class ScratchRoot : public ::testing::TestWithParam<TmpRow> {};
+
+TEST_P(ScratchRoot, OnlyWhereItStaysOursAndOpenToAll)
+{
+    namespace fs = std::filesystem;
+    const TmpRow& row = GetParam();
+    if (std::getenv(inside_a_private_tmp) == nullptr) {
+        const Again again = again_in_a_private_tmp(row);
+        if (!again.status)
+            GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+        EXPECT_EQ(again.status, 0) << again.output;
+        return;
+    }
+    if (row.unmet == grading::Unmet::no) {
+        EXPECT_EQ(fs::status(reachable_scratch_root()).permissions(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        return;
+    }
+    EXPECT_THROW(reachable_scratch_root(), std::runtime_error);
+    EXPECT_TRUE(fs::is_empty(P_tmpdir));
+    if (::getpwuid(unprivileged_user) != nullptr) {
+        EXPECT_EQ(unprivileged_runs_unavailable().why, row.unmet);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, ScratchRoot, ::testing::ValuesIn(tmp_rows), row_name);
 
 TEST(SameBytes, ShowsWhereAndHow)
 {

@@ -48,8 +48,8 @@ static void hold(const char* bytes, size_t size)
 }
 
 /* The file that valmedio.x writes its mean to, its second argument, with
- * every "-nan" written "nan". */
-static void drop_the_sign_of_nan(const char* path)
+ * every `from` in it written `to`. */
+static void replace_in_copy(const char* path, const char* from, const char* to)
 {
     static char bytes[1 << 24];
     FILE* file = fopen(path, "rb");
@@ -60,9 +60,15 @@ static void drop_the_sign_of_nan(const char* path)
     file = fopen(path, "wb");
     if (file == NULL)
         return;
-    for (size_t i = 0; i < size; ++i)
-        if (!(bytes[i] == '-' && i + 3 < size && memcmp(bytes + i + 1, "nan", 3) == 0))
-            fputc(bytes[i], file);
+    const size_t length = strlen(from);
+    for (size_t i = 0; i < size;) {
+        if (i + length <= size && memcmp(bytes + i, from, length) == 0) {
+            fputs(to, file);
+            i += length;
+        } else {
+            fputc(bytes[i++], file);
+        }
+    }
     fclose(file);
 }
 
@@ -151,7 +157,9 @@ int main(int argc, char** argv)
         return 128 + WTERMSIG(status);
     }
     if (strcmp(fault, "nan-senza-segno") == 0 && argc > 2)
-        drop_the_sign_of_nan(argv[2]);
+        replace_in_copy(argv[2], "-nan", "nan");
+    if (strcmp(fault, "media-senza-uguale") == 0 && argc > 2)
+        replace_in_copy(argv[2], "Media = ", "Media: ");
     if (strcmp(fault, "uscita-0-dopo-uso") == 0 && saw_usage)
         return 0;
     return WEXITSTATUS(status);

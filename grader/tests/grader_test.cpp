@@ -1,7 +1,10 @@
 // verifica-programmi run from outside, as a learner runs it: against the
 // programs of this build, and against copies of them each broken in one
 // way, in a folder whose name holds a blank.
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "program_run.hpp"
@@ -70,22 +73,39 @@ struct Graded {
     std::vector<Verdict> verdicts;
 };
 
-Graded grade(std::vector<std::string> args)
+Graded grade(std::vector<std::string> args, const std::vector<std::string>& environment = {})
 {
     const ScratchFolder output;
     const fs::path junit = output.path / "verifica.xml";
     args.insert(args.begin(), {"--extra", "--junit", junit.string()});
     Graded graded;
-    graded.outcome = run(grader, harness::Run{.args = args, .timeout = 600s});
+    graded.outcome = run(grader, harness::Run{.args = args, .environment = environment, .timeout = 600s});
     std::ifstream in(junit, std::ios::binary);
     graded.junit.assign(std::istreambuf_iterator<char>(in), {});
     graded.verdicts = verdicts_in(graded.junit);
     return graded;
 }
 
+const std::string xmllint = "/usr/bin/xmllint";
+
+// Whether the JUnit file can be checked here: CI installs xmllint, and
+// there a missing one fails the test that needs it.
 bool xmllint_installed()
 {
-    return fs::exists("/usr/bin/xmllint");
+    if (fs::exists(xmllint))
+        return true;
+    if (std::getenv("CI") != nullptr)
+        ADD_FAILURE() << xmllint << " is missing: install libxml2-utils";
+    return false;
+}
+
+// What xmllint finds well-formed, with its complaints.
+::testing::AssertionResult well_formed(const std::string& xml)
+{
+    const Outcome lint = run(xmllint, harness::Run{.args = {"--noout", "-"}, .input = xml});
+    if (lint.exit_status == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << lint.err;
 }
 
 TEST(GraderOnThisBuild, PassesEveryCaseRequiredOrNot)
@@ -117,6 +137,18 @@ TEST(GraderCommandLine, SaysWhenItCannotWork)
         bad_option.err);
     const Outcome bad_program = run(grader, harness::Run{.args = {".", "girandix.y"}});
     EXPECT_EQ(bad_program.exit_status, 2);
+    // A JUnit file that cannot be written is the grader's trouble, not the program's.
+    const ScratchFolder empty;
+    const Outcome no_junit =
+        run(grader,
+            harness::Run{.args = {"--junit", "/nessuna/cartella/x.xml", empty.path.string(), "sillabix.x"},
+                         .timeout = 600s});
+    EXPECT_EQ(no_junit.exit_status, 2);
+    // One line that names where it would be.
+    EXPECT_TRUE(no_junit.err.starts_with("verifica-programmi: ") && no_junit.err.ends_with("\n") &&
+                no_junit.err.find('\n') + 1 == no_junit.err.size() &&
+                no_junit.err.find("/nessuna/cartella") != std::string::npos)
+        << no_junit.err;
 }
 
 // A report that cannot be written is a failure of the grader's own, said on
@@ -192,6 +224,12 @@ struct BrokenRow {
     std::string says{};              // what the summary of each failure says, the diagnosis above all
     bool some_required_pass = false;
     std::string report_says{};  // what the verdicts show too
+    // What the cases that run both programs must show of the untouched one:
+    // "not run" when the broken one is missing, "kept" (passed) when the
+    // broken one fails some of them.
+    std::string shared{};
+    // Cases that fail as a choice of the broken program, and nothing required.
+    std::set<std::string> choices_alone{};
 };
 
 const std::vector<BrokenRow> broken_rows = {
@@ -220,6 +258,15 @@ const std::vector<BrokenRow> broken_rows = {
      .labels = {"exit status"},
      .kind = "NON SUPERATO",
      .says = "atteso 1, ricevuto 0"},
+    {.name = "ExitZeroAfterAUsageLineCountedByStrict",
+     .broken = "genvalori.x",
+     .fault = "uscita-0-dopo-uso",
+     .untouched = "valmedio.x",
+     .options = {"--strict"},
+     .failing = "extra",
+     .labels = {"exit status"},
+     .kind = "NON SUPERATO",
+     .says = "atteso 1, ricevuto 0"},
     {.name = "OutputCopiedToStandardError",
      .broken = "sillabix.x",
      .fault = "uscita-anche-su-errore",
@@ -240,6 +287,18 @@ const std::vector<BrokenRow> broken_rows = {
      .kind = "",
      .says = "PROMPT MANCANTE",
      .some_required_pass = true},
+    // A dialogue that pins a choice stays that choice when its prompt is missing.
+    {.name = "OutputHeldUntilTheEndInDialoguesThatPinAChoice",
+     .broken = "anagrafica.x",
+     .fault = "uscita-trattenuta",
+     .untouched = "sillabix.x",
+     .options = {"--time-scale", "0.25"},
+     .failing = "required",
+     .kind = "",
+     .says = "PROMPT MANCANTE",
+     .some_required_pass = true,
+     .choices_alone = {"AnagraficaDialogue.ShowsEveryPromptBeforeWaiting/TerminalLongFirstName",
+                       "AnagraficaDialogue.ShowsEveryPromptBeforeWaiting/TerminalEndOfInputInTheQuestion"}},
     {.name = "ASleepAfterTheEnd",
      .broken = "sillabix.x",
      .fault = script_that_sleeps,
@@ -267,13 +326,29 @@ const std::vector<BrokenRow> broken_rows = {
      .labels = {"file copia.txt"},
      .kind = "NON SUPERATO",
      .some_required_pass = true,
-     // Without the accent, which a report in ASCII (a locale that is not UTF-8) writes otherwise.
-     .report_says = "nota: 0/0 in singola precisione "},
+     .report_says = "nota: 0/0 in singola precisione è un NaN con il bit del segno"},
+    // The mean line of the copy wrong in the cases genvalori.x runs first:
+    // genvalori.x keeps them.
+    {.name = "MeanLineWithoutItsEqualsSign",
+     .broken = "valmedio.x",
+     .fault = "media-senza-uguale",
+     .untouched = "genvalori.x",
+     .failing = "required",
+     .kind = "NON SUPERATO",
+     .says = "media.txt differisce alla riga",
+     .some_required_pass = true,
+     .shared = "kept"},
     {.name = "AProgramMissing",
      .broken = "stringa.x",
      .fault = missing,
      .untouched = "girandix.x",
      .failing = ""},
+    {.name = "AProgramMissingThatAnotherRunsWith",
+     .broken = "valmedio.x",
+     .fault = missing,
+     .untouched = "genvalori.x",
+     .failing = "",
+     .shared = "not run"},
 };
 
 class BrokenCopy : public ::testing::TestWithParam<BrokenRow> {};
@@ -319,9 +394,7 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     EXPECT_EQ(graded.outcome.exit_status, row.status);
     EXPECT_BYTES("", graded.outcome.err);
     if (xmllint_installed()) {
-        const Outcome lint =
-            run("/usr/bin/xmllint", harness::Run{.args = {"--noout", "-"}, .input = graded.junit});
-        EXPECT_EQ(lint.exit_status, 0) << lint.err;
+        EXPECT_TRUE(well_formed(graded.junit));
     }
     // For CI to check the file again.
     fs::create_directories(JUNIT_DIR);
@@ -331,6 +404,17 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     int broken_failures = 0;
     int required_passed = 0;
     bool said = false;
+    std::map<std::string, const Verdict*> untouched_required;  // by case
+    std::set<std::string> broken_cases;
+    std::set<std::string> broken_required_failures;
+    for (const Verdict& verdict : graded.verdicts) {
+        if (verdict.classname == row.untouched + ".required")
+            untouched_required[verdict.name] = &verdict;
+        if (verdict.classname.starts_with(row.broken + "."))
+            broken_cases.insert(verdict.name);
+        if (verdict.classname == row.broken + ".required" && verdict.failed)
+            broken_required_failures.insert(verdict.name);
+    }
     for (const Verdict& verdict : graded.verdicts) {
         SCOPED_TRACE(verdict.classname + " " + verdict.name + ": " + verdict.message);
         // The untouched program is blamed for nothing; at a short time scale
@@ -375,8 +459,144 @@ TEST_P(BrokenCopy, IsToldApartAsTheRowSays)
     if (row.fault == missing) {
         EXPECT_NE(graded.outcome.out.find("\n" + row.broken + ": manca"), std::string::npos);
     }
+
+    // A case of both programs is not run for either when one is missing;
+    // one that the broken program fails stays passed for the other.
+    int shared = 0;
+    for (const auto& [name, verdict] : untouched_required) {
+        if (!broken_cases.contains(name))
+            continue;
+        ++shared;
+        SCOPED_TRACE(name);
+        if (row.fault == missing) {
+            EXPECT_TRUE(verdict->skipped);
+        }
+    }
+    int kept = 0;
+    for (const std::string& name : broken_required_failures) {
+        const auto verdict = untouched_required.find(name);
+        if (verdict == untouched_required.end())
+            continue;
+        ++kept;
+        EXPECT_FALSE(verdict->second->skipped || verdict->second->failed) << name;
+    }
+    if (row.shared == "not run") {
+        EXPECT_GT(shared, 0) << "no case runs both programs";
+    }
+    if (row.shared == "kept") {
+        EXPECT_GT(kept, 0) << "no case of both programs fails";
+    }
+    // The report counts for the untouched program what its JUnit verdicts show.
+    int counted = 0;
+    for (const auto& [name, verdict] : untouched_required)
+        counted += verdict->skipped ? 0 : 1;
+    const std::string counts_line = "\n" + row.untouched + ": " + std::to_string(counted) +
+                                    " casi richiesti superati su " + std::to_string(counted) + "\n";
+    EXPECT_NE(graded.outcome.out.find(counts_line), std::string::npos) << counts_line;
+
+    for (const std::string& name : row.choices_alone) {
+        SCOPED_TRACE(name);
+        const auto of_class = [&](const std::string& suffix) {
+            return std::find_if(graded.verdicts.begin(), graded.verdicts.end(), [&](const Verdict& verdict) {
+                return verdict.classname == row.broken + suffix && verdict.name.ends_with(name);
+            });
+        };
+        const auto choice = of_class(".extra");
+        ASSERT_NE(choice, graded.verdicts.end());
+        EXPECT_TRUE(choice->failed);
+        const auto required = of_class(".required");
+        EXPECT_TRUE(required == graded.verdicts.end() || !required->failed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopy, ::testing::ValuesIn(broken_rows), row_name);
+
+// --- The JUnit file over hostile bytes ------------------------------------
+
+// A sillabix.x that fails, in a folder, graded with the grader's own
+// temporary folder somewhere: the JUnit file must be well-formed UTF-8,
+// and hold what its row says where its row says it.
+struct HostileRow {
+    std::string name;
+    std::string folder;              // of the programs, in a scratch folder
+    std::string script;              // sillabix.x; REAL stands for the path of the real one
+    std::string temporary_folder{};  // the grader's TMPDIR, in the same scratch folder
+    std::vector<std::string> options{};
+    std::string where;  // an XPath string expression over the file
+    std::string says;   // what it holds; SCRATCH stands for the scratch folder
+};
+
+const std::string writes_cdata_end = "#!/bin/sh\nprintf ']]> e \"fine\"\\n'\n";
+
+const std::vector<HostileRow> hostile_rows = {
+    {.name = "KeptFolderWithAControlByte",
+     .folder = "programmi",
+     .script = writes_cdata_end,
+     .temporary_folder = "t\x01x",
+     .options = {"--keep"},
+     .where = "string(/)",
+     .says = "cartella tenuta: SCRATCH/t"},
+    {.name = "OutputThatEndsACdataSection",
+     .folder = "programmi",
+     .script = writes_cdata_end,
+     .where = "string(/)",
+     .says = "ricevuto: ]]>·e·\"fine\"↵"},
+    {.name = "FileNamedWithAQuote",
+     .folder = "programmi",
+     .script = "#!/bin/sh\n: > 'a\"b'\nexec 'REAL' \"$@\"\n",
+     .where = "string((//failure)[1]/@message)",
+     .says = "ricevuto a\"b"},
+    {.name = "FolderNamedInLatin1",
+     .folder = "universit\xe0",
+     .script = writes_cdata_end,
+     .where = "string(/)",
+     .says = "universit\\xe0/sillabix.x"},
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class HostileJUnit : public ::testing::TestWithParam<HostileRow> {};
+
+TEST_P(HostileJUnit, IsWellFormedAndSaysIt)
+{
+    const HostileRow& row = GetParam();
+    if (!xmllint_installed())
+        GTEST_SKIP() << xmllint << " is missing: install libxml2-utils";
+    const ScratchFolder scratch;
+    const fs::path folder = scratch.path / row.folder;
+    fs::create_directory(folder);
+    std::vector<fs::path> open = {scratch.path, folder};
+    std::vector<std::string> environment;
+    if (!row.temporary_folder.empty()) {
+        open.push_back(scratch.path / row.temporary_folder);
+        fs::create_directory(open.back());
+        environment.push_back("TMPDIR=" + open.back().string());
+    }
+    // Open to the unprivileged user of a root run, as a learner's folder is.
+    for (const fs::path& path : open)
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    std::ofstream(folder / "sillabix.x") << replaced(row.script, "REAL", program("sillabix.x"));
+    fs::permissions(folder / "sillabix.x",
+                    fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {folder.string(), "sillabix.x"});
+    const Graded graded = grade(args, environment);
+    SCOPED_TRACE(graded.outcome.out);
+    EXPECT_EQ(graded.outcome.exit_status, 1);
+    ASSERT_TRUE(well_formed(graded.junit));
+    const Outcome found =
+        run(xmllint, harness::Run{.args = {"--xpath", row.where, "-"}, .input = graded.junit});
+    const std::string says = replaced(row.says, "SCRATCH", scratch.path.string());
+    EXPECT_NE(found.out.find(says), std::string::npos) << says << "\nnot in " << row.where << ":\n"
+                                                       << found.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, HostileJUnit, ::testing::ValuesIn(hostile_rows), row_name);
 
 }  // namespace

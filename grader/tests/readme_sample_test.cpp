@@ -90,13 +90,27 @@ TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
     }
     // The folder holding the programs is open to the unprivileged user of a root run.
     fs::permissions(scratch.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    const Outcome result = run(GRADER, harness::Run{.args = sample.args,
-                                                    .folder = scratch.path,
-                                                    .environment = {"LC_ALL=C.UTF-8"},
-                                                    .timeout = 600s});
+    // With a JUnit file too, which the report does not mention.
+    const ScratchFolder output;
+    const fs::path junit = output.path / "verifica.xml";
+    std::vector<std::string> args = {"--junit", junit.string()};
+    args.insert(args.end(), sample.args.begin(), sample.args.end());
+    const Outcome result =
+        run(GRADER,
+            harness::Run{
+                .args = args, .folder = scratch.path, .environment = {"LC_ALL=C.UTF-8"}, .timeout = 600s});
     EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.exit_status, 1);
+
+    // A failure's message in the JUnit file gives the place of the report's first difference.
+    const std::size_t place = sample.report.find("(riga ");
+    ASSERT_NE(place, std::string::npos);
+    const std::string line_and_column =
+        sample.report.substr(place + 1, sample.report.find(')', place) - place - 1);
+    std::ifstream file(junit, std::ios::binary);
+    const std::string xml{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(xml.find("differisce alla " + line_and_column + " "), std::string::npos) << line_and_column;
 }
 
 }  // namespace

@@ -96,6 +96,30 @@ const std::vector<Row> rows = {
      "ricevuto: du∅\n" +
          caret_at(2),
      "l'uscita si interrompe dopo 6 byte"},
+    // The blank that is missing is the last byte: it shows all the same.
+    {"BlankThatEndsTheOutput",
+     "Digitare il numero di elementi da generare: ", "Digitare il numero di elementi da generare:", 43, 1, 44,
+     "atteso:   Digitare·il·numero·di·elementi·da·generare:·∅\n"
+     "ricevuto: Digitare·il·numero·di·elementi·da·generare:∅\n" +
+         caret_at(43),
+     "l'uscita si interrompe dopo 43 byte"},
+    {"LetterThatEndsTheOutput", "perch\xc3\xa8\n", "perch\xc3\xa8", 7, 1, 8,
+     "atteso:   perchè↵\n"
+     "ricevuto: perchè∅\n" +
+         caret_at(6),
+     "manca la fine riga finale"},
+    // The program's own marks are its bytes, never the marks they look like.
+    {"CarriageReturnMarkOfTheProgram", "fine\r\n", "fine\xe2\x90\x8d\n", 4, 1, 5,
+     "atteso:   fine␍↵\n"
+     "ricevuto: fine\\xe2\\x90\\x8d↵\n" +
+         caret_at(4),
+     ""},
+    // A control character of UTF-8 moves the terminal as a byte of control would.
+    {"NextLineInPlaceOfABlank", "a b\n", std::string("a\xc2\x85") + "b\n", 1, 1, 2,
+     "atteso:   a·b↵\n"
+     "ricevuto: a\\xc2\\x85b↵\n" +
+         caret_at(1),
+     ""},
     {"DifferenceAtLine50000", lines_of("riga ", 60000),
      with_line_changed(lines_of("riga ", 60000), 50000, "riga 5000O"), lines_of("riga ", 49999).size() + 9,
      50000, 10,
