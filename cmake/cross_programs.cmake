@@ -24,6 +24,7 @@ ExternalProject_Add(cross_programs
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
         -DWARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}
         -DBUILD_TESTING=OFF
+        -DBUILD_GRADER=OFF
         -DBUILD_TEST_SUPPORT=ON
         -DBUILD_BENCHMARKS=OFF
     INSTALL_COMMAND ""
@@ -31,5 +32,6 @@ ExternalProject_Add(cross_programs
 
 # Where the tests find what they start, and what starts it.
 set(SUITE_PROGRAM_DIR ${cross_tree}/bin)
-set(SUITE_SUPPORT_DIR ${cross_tree}/tests/support)
+set(SUITE_SUPPORT_DIR ${cross_tree}/harness/support)
+set(SUITE_HELPER_DIR ${cross_tree}/tests/support)
 set(SUITE_SUPPORT_TARGET cross_programs)

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t shown_bytes_of_given = 120;
 
+using harness::grading::Compared;
+
 // A short text of the case's own, in words: its blanks stay blanks.
 std::string short_text(const std::string& text, Alphabet alphabet)
 {
@@ -26,7 +28,7 @@ std::string short_text(const std::string& text, Alphabet alphabet)
 // answer, the bytes before it being right.
 bool missing_prompt(const Check& check)
 {
-    return (check.stalled_step >= 0 || check.label == "prompt") && !check.passed;
+    return (check.stalled_step >= 0 || check.label.compared == Compared::prompt) && !check.passed;
 }
 
 // How the run a check looked at stood when it ended, if that is what went
@@ -49,7 +51,7 @@ std::string state_text(const Check& check)
     case Stopped::no:
         break;
     }
-    if (check.label == "time limit" && !check.passed)
+    if (check.label.compared == Compared::time_limit && !check.passed)
         return "più lento del tempo massimo, ma finito da sé: non è una risposta sbagliata; --time-scale "
                "allunga ogni tempo massimo";
     return "";
@@ -64,48 +66,49 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
     if (const std::string state = state_text(check); !state.empty() && said.insert(state).second)
         text += indent + state + "\n";
     const std::string label = label_words(check.label);
-    if (!check.bytes && check.actual.find('\n') != std::string::npos) {
+    const std::string& expected = check.expected.text;
+    const std::string& actual = check.actual.text;
+    const std::string found = value_words(check.label, check.actual);
+    if (!compares_bytes(check) && found.find('\n') != std::string::npos) {
         // A report of lines of its own, valgrind's: the first of them, each on a line.
-        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto:\n";
+        text += indent + label + ": atteso " + short_text(value_words(check.label, check.expected), setting.alphabet) +
+                ", ricevuto:\n";
         std::size_t at = 0;
         int shown = 0;
         constexpr int shown_lines = 12;
-        for (; at < check.actual.size() && shown < shown_lines; ++shown) {
-            const std::size_t end = std::min(check.actual.find('\n', at), check.actual.size());
-            text += indent + "  " + short_text(check.actual.substr(at, std::min<std::size_t>(end - at, 200)),
-                                               setting.alphabet) +
+        for (; at < found.size() && shown < shown_lines; ++shown) {
+            const std::size_t end = std::min(found.find('\n', at), found.size());
+            text += indent + "  " + short_text(found.substr(at, std::min<std::size_t>(end - at, 200)), setting.alphabet) +
                     "\n";
             at = end + 1;
         }
-        if (at < check.actual.size())
+        if (at < found.size())
             text += indent + "  " + (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " e altre righe\n";
-    } else if (!check.bytes) {
-        text += indent + label + ": atteso " + short_text(check.expected, setting.alphabet) + ", ricevuto " +
-                short_text(check.actual, setting.alphabet) + "\n";
-    } else if (check.expected != check.actual) {
-        const FirstDifference at = first_difference(check.expected, check.actual);
+    } else if (!compares_bytes(check)) {
+        text += indent + label + ": atteso " + short_text(value_words(check.label, check.expected), setting.alphabet) +
+                ", ricevuto " + short_text(found, setting.alphabet) + "\n";
+    } else if (expected != actual) {
+        const FirstDifference at = first_difference(expected, actual);
         text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
                 std::to_string(at.line) + ", colonna " + std::to_string(at.column) + "); atteso " +
-                std::to_string(check.expected.size()) + " byte, ricevuto " +
-                std::to_string(check.actual.size()) + "\n";
+                std::to_string(expected.size()) + " byte, ricevuto " + std::to_string(actual.size()) + "\n";
         text += lines_with_caret(at, setting.alphabet, indent + "  ");
         std::string why;
-        if (check.expected.empty() && check.label.find("error") != std::string::npos) {
-            const std::size_t end = check.actual.find('\n');
+        if (expected.empty() && check.label.compared == Compared::standard_error) {
+            const std::size_t end = actual.find('\n');
             why = "il programma ha scritto su errore standard: " +
-                  visible_line(
-                      std::string_view(check.actual).substr(0, end == std::string::npos ? end : end + 1),
-                      setting.alphabet);
+                  visible_line(std::string_view(actual).substr(0, end == std::string::npos ? end : end + 1),
+                               setting.alphabet);
         } else {
-            why = diagnosis(check.expected, check.actual);
+            why = diagnosis(expected, actual);
         }
         if (!why.empty())
             text += indent + "diagnosi: " + why + "\n";
     } else {
         text += indent + label + ": non superato\n";
     }
-    if (!check.note.empty())
-        text += indent + "nota: " + check.note + "\n";
+    if (const std::string note = note_words(check); !note.empty())
+        text += indent + "nota: " + note + "\n";
     return text;
 }
 
@@ -116,19 +119,19 @@ std::string given_text(const Given& given, const Setting& setting, const std::st
         text.append(" ").append(shell_word(visible_text(arg, setting.alphabet)));
     text += "\n";
     const std::string more = indent + "      ";
-    if (given.input && given.input_note.empty())
+    const std::string input = input_words(given);
+    if (given.input && input.empty())
         text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
-    else if (!given.input_note.empty())
-        text += more + "ingresso standard: " + given.input_note +
-                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
-                                                      : "") +
+    else if (!input.empty())
+        text += more + "ingresso standard: " + input +
+                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting) : "") +
                 "\n";
     for (const auto& [name, bytes] : given.files)
         text += more + "file " + visible_text(name, setting.alphabet) + ": " +
                 shown_given_bytes(bytes, setting) + "\n";
-    for (const std::string& entry : given.environment)
+    for (const std::string& entry : environment_of(given))
         text += more + "ambiente: " + visible_text(entry, setting.alphabet) + "\n";
-    for (const std::string& condition : given.conditions)
+    for (const std::string& condition : condition_words(given, true))
         text += more + "inoltre: " + condition + "\n";
     return text;
 }
@@ -172,7 +175,7 @@ std::string kind_of(const std::vector<const Check*>& failing)
         prompt = prompt || missing_prompt(*check);
         waiting = waiting || check->stopped == Stopped::waiting_for_input;
         time_out = time_out || check->stopped == Stopped::busy || check->stopped == Stopped::asleep;
-        slow = slow || check->label == "time limit";
+        slow = slow || check->label.compared == Compared::time_limit;
     }
     if (prompt)
         return "PROMPT MANCANTE";
@@ -210,15 +213,15 @@ std::string signature(const Case& c, bool choices, const Setting& setting)
 {
     std::string key;
     for (const Check* check : failing_checks(c, choices)) {
-        key += check->label + '\0' + check->choice + '\0' + std::to_string(check->signal) + '\0' +
+        key += label_words(check->label) + '\0' + check->choice + '\0' + std::to_string(check->signal) + '\0' +
                std::to_string(static_cast<int>(check->stopped)) + '\0';
-        if (check->bytes) {
-            const FirstDifference at = first_difference(check->expected, check->actual);
+        if (compares_bytes(*check)) {
+            const FirstDifference at = first_difference(check->expected.text, check->actual.text);
             key += visible_line(at.expected_line, setting.alphabet) + '\0' +
                    visible_line(at.actual_line, setting.alphabet) + '\0' +
-                   diagnosis(check->expected, check->actual);
+                   diagnosis(check->expected.text, check->actual.text);
         } else {
-            key += check->expected + '\0' + check->actual;
+            key += value_words(check->label, check->expected) + '\0' + value_words(check->label, check->actual);
         }
         key += '\1';
     }
@@ -231,16 +234,19 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
     std::string summary = kind_of(failing);
     for (const Check* check : failing) {
         summary += ": " + label_words(check->label);
-        if (check->bytes && check->expected != check->actual) {
-            const FirstDifference at = first_difference(check->expected, check->actual);
+        const std::string& expected = check->expected.text;
+        const std::string& actual = check->actual.text;
+        if (compares_bytes(*check) && expected != actual) {
+            const FirstDifference at = first_difference(expected, actual);
             summary +=
                 " differisce alla riga " + std::to_string(at.line) + ", colonna " + std::to_string(at.column);
-            if (const std::string why = diagnosis(check->expected, check->actual); !why.empty())
+            if (const std::string why = diagnosis(expected, actual); !why.empty())
                 summary += " (" + why + ")";
-        } else if (!check->bytes) {
-            summary += ": atteso " + short_text(check->expected, setting.alphabet) + ", ricevuto " +
-                       short_text(check->actual.substr(0, std::min(check->actual.find('\n'), std::size_t{200})),
-                                  setting.alphabet);
+        } else if (!compares_bytes(*check)) {
+            const std::string found = value_words(check->label, check->actual);
+            summary += ": atteso " + short_text(value_words(check->label, check->expected), setting.alphabet) +
+                       ", ricevuto " +
+                       short_text(found.substr(0, std::min(found.find('\n'), std::size_t{200})), setting.alphabet);
         }
         break;
     }

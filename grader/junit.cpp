@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "words.hpp"
+
 namespace grader {
 
 namespace {
@@ -100,8 +102,8 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                     std::set<std::string> seen;
                     std::string labels;
                     for (const Check* check : failing_checks(c, choices))
-                        if (seen.insert(check->label).second)
-                            labels += (labels.empty() ? "" : ", ") + plain_message(check->label);
+                        if (const std::string words = label_words(check->label); seen.insert(words).second)
+                            labels += (labels.empty() ? "" : ", ") + plain_message(words);
                     body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, utf8)) +
                             "\" type=\"" + xml_text(labels) + "\">" + xml_text(failure_text(c, choices, utf8)) +
                             "</failure>\n    </testcase>\n";

@@ -5,25 +5,20 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "programs.hpp"
+
 namespace grader {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string>& program_names()
-{
-    static const std::vector<std::string> names = {"girandix.x",  "stringa.x",  "anagrafica.x",
-                                                   "genvalori.x", "valmedio.x", "sillabix.x"};
-    return names;
-}
 
 namespace {
 
 // "girandix" or "girandix.x": the name the cases know, or "".
 std::string program_named(const std::string& word)
 {
-    for (const std::string& name : program_names())
+    for (const std::string_view name : harness::program_names)
         if (word == name || word + ".x" == name)
-            return name;
+            return std::string(name);
     return "";
 }
 
@@ -164,6 +159,8 @@ Options parse_options(const std::vector<std::string>& args)
             options.programs.push_back(name);
         }
     }
+    if (options.programs.empty())
+        options.programs.assign(harness::program_names.begin(), harness::program_names.end());
     return options;
 }
 
@@ -251,9 +248,8 @@ std::string build_hint(const fs::path& folder, const std::string& name)
 Found find_programs(const Options& options)
 {
     Found found;
-    const std::vector<std::string>& asked = options.programs.empty() ? program_names() : options.programs;
     const fs::path folder = fs::absolute(options.folder).lexically_normal();
-    for (const std::string& name : asked) {
+    for (const std::string& name : options.programs) {
         if (const auto run = options.run.find(name); run != options.run.end()) {
             std::vector<std::string> words = command_words(run->second);
             if (words.empty())

@@ -11,12 +11,9 @@
 
 namespace grader {
 
-// The six programs, by the name the cases know them by.
-const std::vector<std::string>& program_names();
-
 struct Options {
     std::filesystem::path folder = ".";
-    std::vector<std::string> programs;           // empty: all six
+    std::vector<std::string> programs;           // asked for, in order; none named: all six
     std::map<std::string, std::string> run;      // --run NAME=COMMAND
     bool extra = false;                          // --extra
     bool strict = false;                         // --strict

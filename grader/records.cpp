@@ -1,201 +1,279 @@
 #include "records.hpp"
 
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <type_traits>
 
 namespace grader {
 
 namespace {
 
-void put(std::FILE* to, const std::string& field)
+using namespace harness::grading;
+
+// R, or a const R: the field lists below serve the writer and the reader.
+template <typename T, typename R>
+concept record_of = std::same_as<std::remove_const_t<T>, R>;
+
+// The fields of each record that crosses, in the one order both ends keep.
+template <typename F, record_of<Label> T>
+void fields(F& field, T& label)
 {
-    std::fprintf(to, "%zu:", field.size());
-    std::fwrite(field.data(), 1, field.size(), to);
+    field(label.compared);
+    field(label.subject);
 }
 
-void put(std::FILE* to, long number)
+template <typename F, record_of<Value> T>
+void fields(F& field, T& value)
 {
-    put(to, std::to_string(number));
+    field(value.kind);
+    field(value.text);
+    field(value.number);
+    field(value.other);
 }
 
-void put(std::FILE* to, const std::vector<std::string>& fields)
+template <typename F, record_of<CutFile> T>
+void fields(F& field, T& cut)
 {
-    put(to, static_cast<long>(fields.size()));
-    for (const std::string& field : fields)
-        put(to, field);
+    field(cut.size);
+    field(cut.compared);
 }
 
-// Reads one field; false at a clean end of the stream.
-bool get(std::FILE* from, std::string& field)
+template <typename F, record_of<Conditions> T>
+void fields(F& field, T& run)
 {
-    std::size_t size = 0;
-    int c = 0;
-    bool any = false;
-    while ((c = std::fgetc(from)) != EOF && c != ':') {
-        if (c < '0' || c > '9')
-            throw std::runtime_error("worker stream out of step");
-        size = size * 10 + static_cast<std::size_t>(c - '0');
-        any = true;
+    field(run.output_closed);
+    field(run.output_path);
+    field(run.address_space_limit);
+    field(run.file_size_limit);
+    field(run.stack_limit);
+    field(run.umask);
+    field(run.unprivileged);
+    field(run.under_memcheck);
+    field(run.read_only_folder);
+    field(run.input_open_after);
+    field(run.folder_grew_past);
+    field(run.cut_files);
+}
+
+template <typename F, record_of<Given> T>
+void fields(F& field, T& given)
+{
+    field(given.program);
+    field(given.args);
+    field(given.input_kind);
+    field(given.input);
+    field(given.input_path);
+    field(given.files);
+    field(given.sizes);
+    field(given.modes);
+    field(given.preload);
+    field(given.environment);
+    field(given.conditions);
+    field(given.folder);
+    field(given.earlier);
+}
+
+template <typename F, record_of<Check> T>
+void fields(F& field, T& check)
+{
+    field(check.test);
+    field(check.choice);
+    field(check.label);
+    field(check.expected);
+    field(check.actual);
+    field(check.passed);
+    field(check.not_run);
+    field(check.unmet);
+    field(check.note);
+    field(check.open_choice);
+    field(check.given);
+    field(check.stopped);
+    field(check.signal);
+    field(check.stalled_step);
+}
+
+template <typename F, record_of<CaseEnd> T>
+void fields(F& field, T& end)
+{
+    field(end.test);
+    field(end.ending);
+    field(end.skip_reason);
+    field(end.unrecorded_failure);
+}
+
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct is_vector : std::false_type {};
+template <typename T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <typename T>
+struct is_map : std::false_type {};
+template <typename K, typename V>
+struct is_map<std::map<K, V>> : std::true_type {};
+
+// Each field as its length, a colon and its bytes; numbers in decimal, a
+// list or an optional value after its count.
+struct Writer {
+    std::FILE* to;
+
+    void operator()(const std::string& text) const
+    {
+        std::fprintf(to, "%zu:", text.size());
+        std::fwrite(text.data(), 1, text.size(), to);
     }
-    if (c == EOF) {
-        if (any)
-            throw std::runtime_error("worker stream cut short");
-        return false;
+
+    template <typename T>
+    void operator()(const T& field) const
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            (*this)(std::string(field ? "1" : "0"));
+        } else if constexpr (std::is_enum_v<T>) {
+            (*this)(static_cast<std::int64_t>(field));
+        } else if constexpr (std::is_integral_v<T>) {
+            (*this)(std::to_string(field));
+        } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+            (*this)(field.string());
+        } else if constexpr (is_optional<T>::value) {
+            (*this)(field.has_value());
+            if (field)
+                (*this)(*field);
+        } else if constexpr (is_vector<T>::value) {
+            (*this)(field.size());
+            for (const auto& each : field)
+                (*this)(each);
+        } else if constexpr (is_map<T>::value) {
+            (*this)(field.size());
+            for (const auto& [key, each] : field) {
+                (*this)(key);
+                (*this)(each);
+            }
+        } else {
+            fields(*this, field);
+        }
     }
-    field.resize(size);
-    if (size > 0 && std::fread(field.data(), 1, size, from) != size)
-        throw std::runtime_error("worker stream cut short");
-    return true;
+};
+
+[[noreturn]] void out_of_step()
+{
+    throw std::runtime_error("worker stream out of step");
 }
 
-std::string need(std::FILE* from)
-{
-    std::string field;
-    if (!get(from, field))
-        throw std::runtime_error("worker stream cut short");
-    return field;
-}
+struct Reader {
+    std::FILE* from;
 
-long need_number(std::FILE* from)
-{
-    return std::stol(need(from));
-}
-
-std::vector<std::string> need_list(std::FILE* from)
-{
-    std::vector<std::string> fields(static_cast<std::size_t>(need_number(from)));
-    for (std::string& field : fields)
-        field = need(from);
-    return fields;
-}
-
-void put(std::FILE* to, const Given& given)
-{
-    put(to, given.program);
-    put(to, given.args);
-    put(to, given.input ? 1 : 0);
-    put(to, given.input.value_or(""));
-    put(to, given.input_note);
-    std::vector<std::string> files;
-    for (const auto& [name, bytes] : given.files) {
-        files.push_back(name);
-        files.push_back(bytes);
+    // One field's bytes; false at a clean end of the stream.
+    bool next(std::string& text) const
+    {
+        std::size_t size = 0;
+        int c = 0;
+        bool any = false;
+        while ((c = std::fgetc(from)) != EOF && c != ':') {
+            if (c < '0' || c > '9' || size > (std::size_t{1} << 40))
+                out_of_step();
+            size = size * 10 + static_cast<std::size_t>(c - '0');
+            any = true;
+        }
+        if (c == EOF) {
+            if (any)
+                out_of_step();
+            return false;
+        }
+        text.resize(size);
+        if (size > 0 && std::fread(text.data(), 1, size, from) != size)
+            out_of_step();
+        return true;
     }
-    put(to, files);
-    std::vector<std::string> sizes;
-    for (const auto& [name, size] : given.sizes) {
-        sizes.push_back(name);
-        sizes.push_back(std::to_string(size));
-    }
-    put(to, sizes);
-    std::vector<std::string> modes;
-    for (const auto& [name, mode] : given.modes) {
-        modes.push_back(name);
-        modes.push_back(std::to_string(mode));
-    }
-    put(to, modes);
-    put(to, given.environment);
-    put(to, given.conditions);
-    put(to, given.folder.string());
-    put(to, static_cast<long>(given.earlier.size()));
-    for (const Given& earlier : given.earlier)
-        put(to, earlier);
-}
 
-Given need_given(std::FILE* from)
-{
-    Given given;
-    given.program = need(from);
-    given.args = need_list(from);
-    const bool has_input = need_number(from) != 0;
-    std::string input = need(from);
-    if (has_input)
-        given.input = std::move(input);
-    given.input_note = need(from);
-    const std::vector<std::string> files = need_list(from);
-    for (std::size_t i = 0; i + 1 < files.size(); i += 2)
-        given.files[files[i]] = files[i + 1];
-    const std::vector<std::string> sizes = need_list(from);
-    for (std::size_t i = 0; i + 1 < sizes.size(); i += 2)
-        given.sizes[sizes[i]] = std::stoull(sizes[i + 1]);
-    const std::vector<std::string> modes = need_list(from);
-    for (std::size_t i = 0; i + 1 < modes.size(); i += 2)
-        given.modes[modes[i]] = static_cast<unsigned>(std::stoul(modes[i + 1]));
-    given.environment = need_list(from);
-    given.conditions = need_list(from);
-    given.folder = need(from);
-    for (long i = need_number(from); i > 0; --i)
-        given.earlier.push_back(need_given(from));
-    return given;
-}
+    void operator()(std::string& text) const
+    {
+        if (!next(text))
+            out_of_step();
+    }
+
+    template <typename T>
+    void operator()(T& field) const
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            std::string text;
+            (*this)(text);
+            field = text == "1";
+        } else if constexpr (std::is_enum_v<T>) {
+            std::int64_t number = 0;
+            (*this)(number);
+            field = static_cast<T>(number);
+        } else if constexpr (std::is_integral_v<T>) {
+            std::string text;
+            (*this)(text);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), field);
+            if (error != std::errc() || end != text.data() + text.size())
+                out_of_step();
+        } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+            std::string text;
+            (*this)(text);
+            field = text;
+        } else if constexpr (is_optional<T>::value) {
+            bool present = false;
+            (*this)(present);
+            field.reset();
+            if (present)
+                (*this)(field.emplace());
+        } else if constexpr (is_vector<T>::value) {
+            std::size_t count = 0;
+            (*this)(count);
+            field.clear();
+            for (; count > 0; --count)
+                (*this)(field.emplace_back());
+        } else if constexpr (is_map<T>::value) {
+            std::size_t count = 0;
+            (*this)(count);
+            field.clear();
+            for (; count > 0; --count) {
+                typename T::key_type key{};
+                (*this)(key);
+                (*this)(field[key]);
+            }
+        } else {
+            fields(*this, field);
+        }
+    }
+};
 
 }  // namespace
 
 void write_event(std::FILE* to, const Event& event)
 {
+    const Writer write{to};
     if (event.check) {
-        const Check& check = *event.check;
-        put(to, "check");
-        put(to, check.test);
-        put(to, check.choice);
-        put(to, check.label);
-        put(to, check.bytes ? 1 : 0);
-        put(to, check.expected);
-        put(to, check.actual);
-        put(to, check.passed ? 1 : 0);
-        put(to, check.not_run ? 1 : 0);
-        put(to, static_cast<long>(check.unmet));
-        put(to, check.note);
-        put(to, static_cast<long>(check.stopped));
-        put(to, check.signal);
-        put(to, check.stalled_step);
-        put(to, check.given ? 1 : 0);
-        if (check.given)
-            put(to, *check.given);
+        write(std::string("check"));
+        write(*event.check);
     }
     if (event.end) {
-        put(to, "end");
-        put(to, event.end->test);
-        put(to, static_cast<long>(event.end->ending));
-        put(to, event.end->skip_reason);
-        put(to, event.end->unrecorded_failure);
+        write(std::string("end"));
+        write(*event.end);
     }
     std::fflush(to);
 }
 
 std::optional<Event> read_event(std::FILE* from)
 {
+    const Reader read{from};
     std::string kind;
-    if (!get(from, kind))
+    if (!read.next(kind))
         return std::nullopt;
     Event event;
-    if (kind == "check") {
-        Check check;
-        check.test = need(from);
-        check.choice = need(from);
-        check.label = need(from);
-        check.bytes = need_number(from) != 0;
-        check.expected = need(from);
-        check.actual = need(from);
-        check.passed = need_number(from) != 0;
-        check.not_run = need_number(from) != 0;
-        check.unmet = static_cast<harness::grading::Unmet>(need_number(from));
-        check.note = need(from);
-        check.stopped = static_cast<Stopped>(need_number(from));
-        check.signal = static_cast<int>(need_number(from));
-        check.stalled_step = static_cast<int>(need_number(from));
-        if (need_number(from) != 0)
-            check.given = need_given(from);
-        event.check = std::move(check);
-    } else if (kind == "end") {
-        CaseEnd end;
-        end.test = need(from);
-        end.ending = static_cast<Ending>(need_number(from));
-        end.skip_reason = need(from);
-        end.unrecorded_failure = need(from);
-        event.end = std::move(end);
-    } else {
-        throw std::runtime_error("worker stream out of step");
-    }
+    if (kind == "check")
+        read(event.check.emplace());
+    else if (kind == "end")
+        read(event.end.emplace());
+    else
+        out_of_step();
     return event;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grading.hpp"
+#include "record.hpp"
 
 namespace grader {
 

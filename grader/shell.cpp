@@ -5,9 +5,15 @@
 #include <filesystem>
 #include <set>
 
+#include "programs.hpp"
+#include "run.hpp"
+#include "words.hpp"
+
 namespace grader {
 
 namespace {
+
+using harness::grading::InputKind;
 
 bool plain_word(const std::string& word)
 {
@@ -104,7 +110,8 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
         }
     }
     std::string input;
-    if (given.input && given.input_note.empty()) {
+    const std::string input_described = input_words(given);
+    if (given.input_kind == InputKind::bytes && given.input) {
         if (given.input->empty())
             input = " < /dev/null";
         else if (given.input->size() > longest_typed_input)
@@ -113,12 +120,14 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
                             " della cartella del caso");
         else
             line += printf_of(*given.input) + " | ";
-    } else if (given.input_note == "chiuso") {
+    } else if (given.input_kind == InputKind::closed) {
         input = " <&-";
-    } else if (given.input_note.starts_with("il file ") && !given.input) {
-        input = " < " + shell_word(given.input_note.substr(8));
-    } else if (!given.input_note.empty()) {
-        notes.push_back("ingresso standard: " + given.input_note);
+    } else if (given.input_kind == InputKind::file) {
+        input = " < " + shell_word(given.input_path);
+    } else if (given.input_kind == InputKind::write_only_file) {
+        input = " 0> " + shell_word(given.input_path);
+    } else if (!input_described.empty()) {
+        notes.push_back("ingresso standard: " + input_described);
         if (given.input && given.input->size() > longest_typed_input)
             notes.push_back("da scrivere: " + std::to_string(given.input->size()) +
                             " byte, che con --keep restano nel file " + std::string(kept_input_name) +
@@ -126,9 +135,9 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
         else if (given.input && !given.input->empty())
             notes.push_back("da scrivere: " + visible_text(*given.input, setting.alphabet));
     }
-    if (!given.environment.empty()) {
+    if (const std::vector<std::string> environment = environment_of(given); !environment.empty()) {
         line += "env";
-        for (const std::string& entry : given.environment)
+        for (const std::string& entry : environment)
             line += " " + shell_word(entry);
         line += " ";
     }
@@ -137,26 +146,35 @@ std::string run_words(const Given& given, const Setting& setting, std::set<std::
         if (const auto found = setting.found->commands.find(given.program);
             found != setting.found->commands.end())
             command = found->second;
+    // Appended a piece at a time: GCC 12 warns of an overlap in " " + word that is not there.
     for (std::size_t i = 0; i < command.size(); ++i)
-        line += (i == 0 ? "" : " ") + shell_word(command[i]);
+        line.append(i == 0 ? "" : " ").append(shell_word(command[i]));
     for (const std::string& arg : given.args)
-        line += " " + shell_word(arg);
+        line.append(" ").append(shell_word(arg));
     line += input;
     // Where standard output goes, the shell says; any other condition is a note.
-    for (const std::string& condition : given.conditions) {
-        if (condition == "standard output chiuso")
-            line += " >&-";
-        else if (condition.starts_with("standard output su /dev/"))
-            line += " > " + shell_word(condition.substr(std::string("standard output su ").size()));
-        else if (condition.starts_with("standard output su /"))  // a file of the case's own
-            line += " > " + shell_word(std::filesystem::path(condition).filename().string());
-        else
-            notes.push_back(condition);
-    }
+    const std::string& output = given.conditions.output_path;
+    if (given.conditions.output_closed)
+        line += " >&-";
+    else if (output.starts_with("/") && !output.starts_with("/dev/"))  // a file of the case's own
+        line += " > " + shell_word(std::filesystem::path(output).filename().string());
+    else if (!output.empty())
+        line += " > " + shell_word(output);
+    const std::vector<std::string> conditions = condition_words(given, false);
+    notes.insert(notes.end(), conditions.begin(), conditions.end());
     return line;
 }
 
 }  // namespace
+
+std::vector<std::string> environment_of(const Given& given)
+{
+    std::vector<std::string> entries;
+    if (given.preload != harness::grading::Preload::none)
+        entries.push_back("LD_PRELOAD=" + harness::support_path() + "/" + harness::preload_file(given.preload));
+    entries.insert(entries.end(), given.environment.begin(), given.environment.end());
+    return entries;
+}
 
 std::string try_it_yourself(const Given& given, const Setting& setting)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "programs.hpp"
 #include "words.hpp"
 
 namespace grader {
@@ -14,9 +15,9 @@ std::string program_from_name(const std::string& text)
     std::string lower;
     for (const char c : text)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (const std::string& name : program_names())
+    for (const std::string_view name : harness::program_names)
         if (lower.find(name.substr(0, name.size() - 2)) != std::string::npos)
-            return name;
+            return std::string(name);
     return "";
 }
 
@@ -99,6 +100,14 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
         }
     }
     return cases;
+}
+
+std::string check_key(const Check& check)
+{
+    const harness::grading::Value& found = check.actual;
+    return std::to_string(static_cast<int>(check.label.compared)) + '\0' + check.label.subject + '\0' +
+           std::to_string(static_cast<int>(found.kind)) + '\0' + found.text + '\0' + std::to_string(found.number) +
+           '\0' + std::to_string(found.other) + '\0';
 }
 
 std::vector<const Check*> failing_checks(const Case& c, bool choices)

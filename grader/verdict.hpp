@@ -31,6 +31,16 @@ struct Case {
 // The cases of a run, from the events of its workers.
 std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found);
 
+// Whether a check compared bytes, rather than short values.
+inline bool compares_bytes(const Check& check)
+{
+    return check.expected.kind == harness::grading::Value::Kind::bytes;
+}
+
+// What tells one failure of a check from another: what it compared and
+// what it found.
+std::string check_key(const Check& check);
+
 // The failing checks of one class: required ones, or choices.
 std::vector<const Check*> failing_checks(const Case& c, bool choices);
 bool fails_required(const Case& c);

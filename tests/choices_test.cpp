@@ -84,11 +84,12 @@ TEST(ChoiceKeys, TheReadmeGivesEveryKeyWithItsKind)
 TEST(ChoiceKeys, EveryKeyIsNamedByACheck)
 {
     std::string sources;
-    for (const auto& entry : fs::recursive_directory_iterator(SOURCE_DIR "/tests")) {
-        const std::string extension = entry.path().extension().string();
-        if ((extension == ".cpp" || extension == ".hpp") && entry.path().filename() != "choices.hpp")
-            sources += contents(entry.path());
-    }
+    for (const char* folder : {SOURCE_DIR "/cases", SOURCE_DIR "/harness"})
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string extension = entry.path().extension().string();
+            if ((extension == ".cpp" || extension == ".hpp") && entry.path().filename() != "choices.hpp")
+                sources += contents(entry.path());
+        }
     for (const harness::ChoiceEntry& entry : harness::choice_entries) {
         std::string named = "\"";
         named.append(entry.key).append("\"_choice");

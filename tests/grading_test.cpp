@@ -13,8 +13,12 @@
 #include <signal.h>
 
 #include "checks.hpp"
-#include "grading.hpp"
-#include "program_run.hpp"
+#include "record.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "table.hpp"
 
 namespace {
@@ -22,7 +26,7 @@ namespace {
 using namespace harness;
 namespace fs = std::filesystem;
 
-const std::string helper = SUPPORT_DIR "/prompt_helper";
+const std::string helper = HELPER_DIR "/prompt_helper";
 
 // The checks made while it lives.
 struct Recording {
@@ -42,7 +46,7 @@ struct Recording {
     {
         std::vector<std::string> all;
         for (const auto& check : checks)
-            all.push_back(check.label);
+            all.push_back(described(check.label));
         return all;
     }
 };
@@ -54,19 +58,19 @@ TEST(Recording, EveryCheckOfARunReachesTheRecorder)
     expect_run({.out = "Quanti anni hai? \nHai 7 anni. Come ti chiami? \nCiao Bruno.\n",
                 .files = Files{},
                 .choice = "shared-answers"_choice,
-                .note = "una nota"},
+                .note = grading::Note::draws_of_rand},
                result);
     EXPECT_EQ(recording.labels(), (std::vector<std::string>{"standard output", "exit status", "files",
                                                             "end of the run", "time limit", "standard error"}));
     for (const grading::Check& check : recording.checks) {
-        EXPECT_TRUE(check.passed) << check.label;
+        EXPECT_TRUE(check.passed) << described(check.label);
         EXPECT_EQ(check.test, "Recording.EveryCheckOfARunReachesTheRecorder");
         ASSERT_TRUE(check.given);
         EXPECT_EQ(check.given->input, "7 Bruno");
     }
     // The floor is required whatever the row pins.
     EXPECT_EQ(recording.checks[0].choice, "shared-answers");
-    EXPECT_EQ(recording.checks[0].note, "una nota");
+    EXPECT_EQ(recording.checks[0].note, grading::Note::draws_of_rand);
     EXPECT_EQ(recording.checks[1].choice, "shared-answers");
     EXPECT_EQ(recording.checks[3].choice, "");
     EXPECT_EQ(recording.checks[4].choice, "time-limits");
@@ -94,7 +98,7 @@ TEST(Recording, AChoiceDecidesOnlyWhatItPins)
     // Compared without the open stretch and what stands in its place.
     EXPECT_TRUE(recording.checks[1].passed);
     EXPECT_EQ(recording.checks[1].choice, "");
-    EXPECT_EQ(recording.checks[1].expected, "Quanti anni hai? \nHai 7 anni. Come ti chiami? \n");
+    EXPECT_EQ(recording.checks[1].expected.text, "Quanti anni hai? \nHai 7 anni. Come ti chiami? \n");
     EXPECT_EQ(recording.checks[2].choice, "exit-status");
     EXPECT_EQ(recording.checks[3].choice, "");
 }
@@ -122,11 +126,11 @@ TEST(Recording, AFailedCheckIsRecordedAsWell)
 {
     const Recording recording;
     const Outcome result = run(helper, {.input = "7 Bruno"});
-    EXPECT_NONFATAL_FAILURE(expect_bytes("standard output", "altro", result.out, result), "standard output");
+    EXPECT_NONFATAL_FAILURE(expect_bytes(label::standard_output, "altro", result.out, result), "standard output");
     ASSERT_EQ(recording.checks.size(), 1u);
     EXPECT_FALSE(recording.checks[0].passed);
-    EXPECT_EQ(recording.checks[0].expected, "altro");
-    EXPECT_EQ(recording.checks[0].actual, result.out);
+    EXPECT_EQ(recording.checks[0].expected.text, "altro");
+    EXPECT_EQ(recording.checks[0].actual.text, result.out);
 }
 
 // A status that no row fixes is each program's own choice.
@@ -151,7 +155,7 @@ TEST_P(StalledDialogue, IsAMissingPromptAndNothingElse)
     ASSERT_EQ(recording.labels(), (std::vector<std::string>{"prompt", "standard error"}));
     const grading::Check& prompt = recording.checks[0];
     EXPECT_FALSE(prompt.passed);
-    EXPECT_EQ(prompt.expected, "Quanti anni hai? ");
+    EXPECT_EQ(prompt.expected.text, "Quanti anni hai? ");
     EXPECT_EQ(prompt.stopped, grading::Stopped::waiting_for_input);
     EXPECT_EQ(prompt.stalled_step, 0);
     EXPECT_EQ(prompt.choice, GetParam() == Channel::terminal ? "" : "prompts-through-pipes");
@@ -176,7 +180,7 @@ TEST_P(Stopping, SaysWhatTheProgramWasDoing)
     if (through_emulator())
         GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
     const StopCase& c = GetParam();
-    const Outcome result = run(c.executable, {.args = c.args, .keep_input_open = true, .timeout = 300ms});
+    const Outcome result = run(c.executable, {.args = c.args, .input = input::KeptOpen{}, .timeout = 300ms});
     EXPECT_TRUE(result.timed_out);
     EXPECT_EQ(result.stopped, c.stopped);
 }
@@ -211,13 +215,13 @@ TEST(Stopping, WhatTheProgramStartedGoesWithIt)
 // Programs in another folder for as long as it lives.
 struct OtherPrograms {
     fs::path built = fs::path(program("sillabix.x")).parent_path();
-    explicit OtherPrograms(const grading::ProgramsUnderTest& programs)
+    explicit OtherPrograms(const ProgramsUnderTest& programs)
     {
-        grading::use_programs(programs);
+        use_programs(programs);
     }
     ~OtherPrograms()
     {
-        grading::use_programs({.folder = built, .commands = {}});
+        use_programs({.folder = built, .commands = {}});
     }
     OtherPrograms(const OtherPrograms&) = delete;
     OtherPrograms& operator=(const OtherPrograms&) = delete;
@@ -230,13 +234,12 @@ TEST(ProgramsUnderTest, ACommandInAnotherFolder)
     const ScratchFolder folder;
     std::ofstream(folder.path / "saluta.sh") << "echo ciao \"$@\"\n";
     const OtherPrograms other({.folder = folder.path, .commands = {{"sillabix.x", {"sh", "saluta.sh"}}}});
-    EXPECT_EQ(grading::program_kind("sillabix.x"), grading::ProgramKind::command);
-    EXPECT_EQ(grading::program_kind("girandix.x"), grading::ProgramKind::missing);
-    EXPECT_EQ(grading::program_name(program("sillabix.x")), "sillabix.x");
+    EXPECT_EQ(program_kind("sillabix.x"), ProgramKind::command);
+    EXPECT_EQ(program_kind("girandix.x"), ProgramKind::missing);
     // Every case runs in a folder of its own: the script is found all the same.
-    EXPECT_BYTES("ciao a b\n", run(program("sillabix.x"), {.args = {"a", "b"}}).out);
-    EXPECT_BYTES("ciao\n", converse(program("sillabix.x"), {.end_input = false}).transcript);
-    EXPECT_EQ(unavailable_for("sillabix.x", {.environment = faults({})}).why,
+    EXPECT_BYTES("ciao a b\n", run("sillabix.x", {.args = {"a", "b"}}).out);
+    EXPECT_BYTES("ciao\n", converse("sillabix.x", {.end_input = false}).transcript);
+    EXPECT_EQ(unavailable_for("sillabix.x", {.preload = faults({})}).why,
               grading::Unmet::preload_needs_dynamic_native);
     EXPECT_EQ(unavailable_for("sillabix.x", {.measure_memory = true}).why, grading::Unmet::memory_of_a_command);
 }
@@ -248,8 +251,8 @@ TEST(ProgramsUnderTest, AMissingProgramStopsItsCase)
     const ScratchFolder folder;
     const OtherPrograms other({.folder = folder.path, .commands = {{"stringa.x", {}}}});
     const Recording recording;
-    EXPECT_THROW(run(program("girandix.x"), {}), std::runtime_error);
-    EXPECT_THROW(converse(program("stringa.x"), {}), std::runtime_error);
+    EXPECT_THROW(run("girandix.x", {}), std::runtime_error);
+    EXPECT_THROW(converse("stringa.x", {}), std::runtime_error);
     ASSERT_EQ(recording.checks.size(), 2u);
     EXPECT_TRUE(recording.checks[0].not_run);
     ASSERT_TRUE(recording.checks[0].given);
@@ -260,8 +263,8 @@ TEST(ProgramsUnderTest, AMissingProgramStopsItsCase)
 TEST(ProgramsUnderTest, TheBuiltProgramsAreDynamicallyLinked)
 {
     const OtherPrograms other({.folder = fs::path(program("sillabix.x")).parent_path(), .commands = {}});
-    EXPECT_EQ(grading::program_kind("sillabix.x"), grading::ProgramKind::dynamic_native);
-    EXPECT_TRUE(unavailable_for("sillabix.x", {.environment = faults({})}).empty());
+    EXPECT_EQ(program_kind("sillabix.x"), ProgramKind::dynamic_native);
+    EXPECT_TRUE(unavailable_for("sillabix.x", {.preload = faults({})}).empty());
 }
 
 }  // namespace

@@ -16,14 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "table.hpp"
 
 namespace {
 
 using namespace harness;
 
-const std::string helper = SUPPORT_DIR "/prompt_helper";
+const std::string helper = HELPER_DIR "/prompt_helper";
 
 class DialogueRunner : public ::testing::TestWithParam<Channel> {};
 
@@ -74,13 +78,13 @@ TEST(ProgramRun, TypedAheadInputAndFilesLeftBehind)
 
 TEST(ProgramRun, AHangIsATimeoutNotAWait)
 {
-    const Outcome result = run(helper, {.keep_input_open = true, .timeout = 1s});
+    const Outcome result = run(helper, {.input = input::KeptOpen{}, .timeout = 1s});
     EXPECT_TRUE(result.timed_out);
 }
 
 TEST(ProgramRun, ClosedStandardInputIsTheEndOfInput)
 {
-    const Outcome result = run(helper, {.input = std::nullopt});
+    const Outcome result = run(helper, {.input = input::Closed{}});
     EXPECT_BYTES("Quanti anni hai? \nNessun numero.\n", result.out);
 }
 
@@ -181,7 +185,7 @@ TEST(ProgramRun, UnprivilegedRunInAClosedFolderIsRefused)
 TEST(ProgramRun, AFaultNeverInjectedFailsTheTest)
 {
     // The helper writes no file: descriptor 5 is never open for writing.
-    const harness::Run how{.input = "7 Bruno", .environment = faults({"FAULT_CLOSE_FD=5"})};
+    const harness::Run how{.input = "7 Bruno", .preload = faults({"FAULT_CLOSE_FD=5"})};
     EXPECT_NONFATAL_FAILURE(run(helper, how), "injected no failed closes of descriptor 5");
 }
 
@@ -192,7 +196,7 @@ TEST(ProgramRun, ARunUnderTheFaultsThatReportsNothingFailsTheTest)
     if (through_emulator())
         GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
     const harness::Run how{.args = {"-c", "echo ciao; kill -KILL $$"},
-                           .environment = faults({"FAULT_SHORT_WRITES=1"})};
+                           .preload = faults({"FAULT_SHORT_WRITES=1"})};
     EXPECT_NONFATAL_FAILURE(run("/bin/sh", how), "reported nothing");
 }
 
@@ -204,7 +208,7 @@ TEST(ProgramRun, AOneByteWriteIsNeverShort)
         GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
     const harness::Run how{.args = {"-c", "exec dd bs=1 status=none"},
                            .input = "ciao\n",
-                           .environment = faults({"FAULT_SHORT_WRITES=1"})};
+                           .preload = faults({"FAULT_SHORT_WRITES=1"})};
     Outcome result;
     EXPECT_NONFATAL_FAILURE(result = run("/bin/sh", how), "injected no short writes");
     EXPECT_BYTES("ciao\n", result.out);
@@ -407,7 +411,7 @@ TEST(Table, MemoryLimitsNeedAPlainBuildOnThisMachine)
     EXPECT_TRUE(memory_limits_unavailable({}).empty());
     EXPECT_EQ(memory_limits_unavailable({.address_space_limit = rlim_t{1} << 30}).empty(),
               !address_sanitizer_build && !through_emulator());
-    EXPECT_EQ(memory_limits_unavailable({.environment = failing_malloc({"FAIL_MALLOC_SIZE=4"})}).empty(),
+    EXPECT_EQ(memory_limits_unavailable({.preload = failing_malloc({"FAIL_MALLOC_SIZE=4"})}).empty(),
               !address_sanitizer_build);
     EXPECT_EQ(memory_limits_unavailable({.measure_memory = true}).empty(), !through_emulator());
 }

@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 
 #include "isolation.hpp"
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "scratch_tree.hpp"
 
 namespace {
@@ -89,8 +93,8 @@ protected:
         const std::optional<uid_t> user = users_ ? std::optional<uid_t>((*users_)[0]) : std::nullopt;
         const std::string bwrap = isolation::bwrap_on_path();
         if (GetParam() == isolation::Mode::sandbox)
-            if (const std::string why = isolation::sandbox_unavailable(bwrap, user); !why.empty())
-                GTEST_SKIP() << "bubblewrap cannot start here: " << why;
+            if (!isolation::sandbox_trial(bwrap, user).starts())
+                GTEST_SKIP() << "bubblewrap cannot start here";
         isolation::use({.mode = GetParam(), .bwrap = bwrap, .user = user});
     }
     void TearDown() override
@@ -122,7 +126,7 @@ TEST_P(Isolated, TheExtraEnvironmentAndTheClosedInputReachTheProgram)
 {
     const Outcome result =
         shell("echo \"$SALUTO\"; if [ -e /proc/self/fd/0 ]; then echo aperto; else echo chiuso; fi",
-              {.input = std::nullopt, .environment = {"SALUTO=ciao"}});
+              {.input = input::Closed{}, .environment = {"SALUTO=ciao"}});
     EXPECT_BYTES("ciao\nchiuso\n", result.out);
 }
 

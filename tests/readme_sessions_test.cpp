@@ -16,7 +16,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "readme_markers.hpp"
 
 namespace {
@@ -105,7 +109,7 @@ TEST(ReadmeSessions, EverySessionIsWhatTheProgramShows)
             dialogue.steps.push_back({session.screen.substr(from, echo - from), answer + "\n"});
             from = echo + answer.size() + 1;
         }
-        const DialogueOutcome result = converse(program(session.command[0]), dialogue);
+        const DialogueOutcome result = converse(session.command[0], dialogue);
         EXPECT_EQ(result.stalled_step, -1);
         EXPECT_BYTES(session.screen, result.transcript);
         EXPECT_BYTES("", result.err);

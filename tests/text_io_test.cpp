@@ -16,7 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "text_io.hpp"
 
 namespace {

@@ -9,7 +9,11 @@
 #include <set>
 #include <sstream>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "table.hpp"
 
 namespace {

@@ -7,7 +7,11 @@
 #include <map>
 #include <set>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "table.hpp"
 
 namespace {
@@ -219,7 +223,7 @@ struct BrokenRow {
     std::vector<std::string> options{};
     int status = 1;
     std::string failing;  // the class of the broken program's failures: "required", "extra" or "" for none
-    std::set<std::string> labels{};  // the checks that may fail in that class: one, or one kind
+    std::set<std::string> labels{};  // the checks that may fail in that class, in the report's words
     std::string kind{};              // how each failure is named
     std::string says{};              // what the summary of each failure says, the diagnosis above all
     bool some_required_pass = false;
@@ -238,7 +242,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "senza-spazio-a-fine-riga",
      .untouched = "sillabix.x",
      .failing = "required",
-     .labels = {"standard output", "screen"},
+     .labels = {"uscita standard", "schermo"},
      .kind = "NON SUPERATO",
      .says = "manca lo spazio prima della fine riga"},
     {.name = "CarriageReturnBeforeEachLineEnd",
@@ -246,7 +250,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "cr-prima-di-lf",
      .untouched = "girandix.x",
      .failing = "required",
-     .labels = {"standard output", "screen"},
+     .labels = {"uscita standard", "schermo"},
      .kind = "NON SUPERATO",
      .says = "ritorno a capo (CR) prima di ogni fine riga"},
     {.name = "ExitZeroAfterAUsageLine",
@@ -255,7 +259,7 @@ const std::vector<BrokenRow> broken_rows = {
      .untouched = "valmedio.x",
      .status = 0,
      .failing = "extra",
-     .labels = {"exit status"},
+     .labels = {"stato di uscita"},
      .kind = "NON SUPERATO",
      .says = "atteso 1, ricevuto 0"},
     {.name = "ExitZeroAfterAUsageLineCountedByStrict",
@@ -264,7 +268,7 @@ const std::vector<BrokenRow> broken_rows = {
      .untouched = "valmedio.x",
      .options = {"--strict"},
      .failing = "extra",
-     .labels = {"exit status"},
+     .labels = {"stato di uscita"},
      .kind = "NON SUPERATO",
      .says = "atteso 1, ricevuto 0"},
     {.name = "OutputCopiedToStandardError",
@@ -272,7 +276,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "uscita-anche-su-errore",
      .untouched = "stringa.x",
      .failing = "required",
-     .labels = {"standard error"},
+     .labels = {"errore standard"},
      .kind = "NON SUPERATO"},
     {.name = "OutputHeldUntilTheEnd",
      .broken = "girandix.x",
@@ -283,7 +287,7 @@ const std::vector<BrokenRow> broken_rows = {
      .failing = "required",
      // A hang-up on a terminal waits for its prompt too, until its time is up;
      // a console read as it comes, or under a memory limit, gets nothing.
-     .labels = {"prompt", "end of the run", "standard output"},
+     .labels = {"prompt", "fine dell'esecuzione", "uscita standard"},
      .kind = "",
      .says = "PROMPT MANCANTE",
      .some_required_pass = true},
@@ -315,7 +319,7 @@ const std::vector<BrokenRow> broken_rows = {
      .fault = "file-in-piu",
      .untouched = "sillabix.x",
      .failing = "required",
-     .labels = {"files"},
+     .labels = {"file lasciati"},
      .kind = "NON SUPERATO",
      .some_required_pass = true},
     {.name = "NanWithoutItsSign",
@@ -519,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopy, ::testing::ValuesIn(broken_rows), r
 struct HostileRow {
     std::string name;
     std::string folder;              // of the programs, in a scratch folder
-    std::string script;              // sillabix.x; REAL stands for the path of the real one
+    std::string script;              // sillabix.x; REAL stands for a copy of the real one beside it
     std::string temporary_folder{};  // the grader's TMPDIR, in the same scratch folder
     std::vector<std::string> options{};
     std::string where;  // an XPath string expression over the file
@@ -580,7 +584,11 @@ TEST_P(HostileJUnit, IsWellFormedAndSaysIt)
     // Open to the unprivileged user of a root run, as a learner's folder is.
     for (const fs::path& path : open)
         fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    std::ofstream(folder / "sillabix.x") << replaced(row.script, "REAL", program("sillabix.x"));
+    // The real program copied beside the script: the grader's sandbox shows
+    // the programs' folder, not the build tree.
+    const fs::path real = folder / "originale-sillabix.x";
+    fs::copy_file(program("sillabix.x"), real);
+    std::ofstream(folder / "sillabix.x") << replaced(row.script, "REAL", real.string());
     fs::permissions(folder / "sillabix.x",
                     fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::add);

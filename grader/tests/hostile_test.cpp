@@ -18,7 +18,11 @@
 #include <unistd.h>
 
 #include "isolation.hpp"
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "table.hpp"
 
 namespace {
@@ -195,9 +199,8 @@ TEST_P(Hostile, IsShutInItsCases)
     if (way == Way::sandbox) {
         const std::optional<uid_t> user =
             running_as_root() ? std::optional<uid_t>(unprivileged_user) : std::nullopt;
-        if (const std::string why = isolation::sandbox_unavailable(isolation::bwrap_on_path(), user);
-            !why.empty())
-            GTEST_SKIP() << "bubblewrap cannot start here: " << why;
+        if (!isolation::sandbox_trial(isolation::bwrap_on_path(), user).starts())
+            GTEST_SKIP() << "bubblewrap cannot start here";
     }
     const bool held = way == Way::sandbox || row.beyond_the_fallback == Beyond::nothing ||
                       (row.beyond_the_fallback == Beyond::users_own_files && running_as_root());

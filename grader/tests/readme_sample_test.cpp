@@ -14,7 +14,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "program_run.hpp"
+#include "bytes.hpp"
+#include "dialogue.hpp"
+#include "folders.hpp"
+#include "programs.hpp"
+#include "run.hpp"
 #include "readme_markers.hpp"
 
 namespace {
