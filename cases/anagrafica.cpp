@@ -7,9 +7,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -376,7 +376,8 @@ void expect_fields_that_fit(const std::map<std::string, std::string>& files, con
         at = end + 1;
     }
     expect_that(label::file("elenco.txt"), too_long.empty(), value::of(value::Kind::none_longer_than, 20),
-                too_long.empty() ? value::of(value::Kind::none) : value::with_text(value::Kind::shown, escaped(too_long)),
+                too_long.empty() ? value::of(value::Kind::none)
+                                 : value::with_text(value::Kind::shown, escaped(too_long)),
                 seen);
 }
 
@@ -455,9 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
              .choice = "anagrafica.read-error"_choice,
              .open = {.files_also_allowed = {no_records}}},
         Case{.name = "anagrafica_input_write_only",
-             .how = {.args = {"elenco.txt"},
-                     .input = input::WriteOnly{"w.txt"},
-                     .files = vecchio_breve},
+             .how = {.args = {"elenco.txt"}, .input = input::WriteOnly{"w.txt"}, .files = vecchio_breve},
              .out = name_prompt + "Errore nella lettura dell'input: nessun record completo da memorizzare.\n",
              .status = 1,
              .files = Files{{"elenco.txt", "vecchio\n"}, {"w.txt", ""}},
@@ -491,7 +490,7 @@ struct Conversation {
     bool end_input;  // false: the program must end by itself
     std::string transcript;
     std::vector<Record> records;
-    std::string choice = "";  // the README choice the dialogue pins; empty: required
+    std::string choice{};  // the README choice the dialogue pins; empty: required
 };
 
 const std::vector<Conversation> conversations = {
@@ -555,19 +554,20 @@ TEST_P(AnagraficaDialogue, ShowsEveryPromptBeforeWaiting)
 {
     const Conversation& c = GetParam().conversation;
     const DialogueOutcome result = converse("anagrafica.x", {.args = {"elenco.txt"},
-                                                                      .steps = c.steps,
-                                                                      .channel = GetParam().channel,
-                                                                      .end_input = c.end_input,
-                                                                      .timeout = 10s});
+                                                             .steps = c.steps,
+                                                             .channel = GetParam().channel,
+                                                             .end_input = c.end_input,
+                                                             .timeout = 10s});
     // At the end of the input, no list at all is as good as one of the
     // complete records.
     const bool ends = c.choice == "anagrafica.input-ends";
-    expect_dialogue({.transcript = c.transcript,
-                     .status = c.end_input ? 1 : 0,
-                     .files = Files{{"elenco.txt", record_list(c.records)}},
-                     .choice = c.choice,
-                     .open = {.files_also_allowed = ends ? std::vector<Files>{Files{}} : std::vector<Files>{}}},
-                    result);
+    expect_dialogue(
+        {.transcript = c.transcript,
+         .status = c.end_input ? 1 : 0,
+         .files = Files{{"elenco.txt", record_list(c.records)}},
+         .choice = c.choice,
+         .open = {.files_also_allowed = ends ? std::vector<Files>{Files{}} : std::vector<Files>{}}},
+        result);
     if (c.choice == "anagrafica.long-words")
         expect_fields_that_fit(result.files, result);
 }
@@ -599,8 +599,7 @@ TEST(AnagraficaList, HundredThousandRecords)
         records.push_back(r);
     }
     console += conferma("elenco.txt");
-    const Outcome result =
-        run("anagrafica.x", {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
+    const Outcome result = run("anagrafica.x", {.args = {"elenco.txt"}, .input = input, .timeout = 120s});
     expect_run({.out = console, .files = Files{{"elenco.txt", record_list(records)}}}, result);
 }
 
@@ -614,10 +613,10 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
     ScratchFolder console_folder;
     const std::filesystem::path console = console_folder.path / "console.txt";
     const Outcome result = run("anagrafica.x", {.args = {"elenco.txt"},
-                                                         .input = input,
-                                                         .output_path = console.string(),
-                                                         .stack_limit = rlim_t{8} << 20,
-                                                         .timeout = 300s});
+                                                .input = input,
+                                                .output_path = console.string(),
+                                                .stack_limit = rlim_t{8} << 20,
+                                                .timeout = 300s});
     // Records given back one by one, not by a recursion as deep as the
     // list: how the run ends is the choice, what it writes is required.
     const std::string choice = "anagrafica.records-released"_choice;
@@ -632,7 +631,8 @@ TEST(AnagraficaList, MillionRecordsUnderAnEightMebibyteStack)
     const std::uintmax_t size = std::filesystem::file_size(console);
     const std::uintmax_t expected_size =
         (record_prompts.size() + question.size()) * (count - 1) + last.size();
-    if (!expect_that(label::standard_output, size == expected_size, value::of(value::Kind::byte_count, expected_size),
+    if (!expect_that(label::standard_output, size == expected_size,
+                     value::of(value::Kind::byte_count, expected_size),
                      value::of(value::Kind::byte_count, size), result))
         return;
     std::ifstream file(console, std::ios::binary);
@@ -652,14 +652,14 @@ TEST(AnagraficaPermissions, ListFileThatMayNotBeWritten)
     const ScratchFolder folder;
     prepared_file(folder.path, "elenco.txt", "vecchio\n", readable_by_all);
     const Outcome result = run("anagrafica.x", {.args = {"elenco.txt"},
-                                                         .input = "Luca\nNeri\n41\nn\n",
-                                                         .folder = folder.path,
-                                                         .unprivileged = true});
+                                                .input = "Luca\nNeri\n41\nn\n",
+                                                .folder = folder.path,
+                                                .unprivileged = true});
     expect_run({.out = record_prompts + question + list_not_created("elenco.txt") + record_list(luca),
                 .status = 1,
                 .files = Files{{"elenco.txt", "vecchio\n"}},
                 .choice = "anagrafica.cannot-create"_choice,
-     .pins = {.files = false}},
+                .pins = {.files = false}},
                result);
 }
 

@@ -37,14 +37,16 @@ TEST_P(CreatedFile, HasTheModeLessTheUmask)
     const Creation& c = GetParam().creation;
     const mode_t mask = GetParam().mask;
     ScratchFolder folder;
-    const Outcome result = run(c.executable,
+    const Outcome result = run(
+        c.executable,
         {.args = c.args, .input = c.input, .files = c.files, .folder = folder.path, .file_mode_mask = mask});
     expect_run({}, result);
     struct stat status {};
     const bool created = ::stat((folder.path / c.created).c_str(), &status) == 0;
     const unsigned expected = 0666 & ~mask;
     const unsigned actual = status.st_mode & 07777;
-    expect_that(label::file_mode(c.created), created && actual == expected, value::of(value::Kind::mode, expected),
+    expect_that(label::file_mode(c.created), created && actual == expected,
+                value::of(value::Kind::mode, expected),
                 created ? value::of(value::Kind::mode, actual) : value::of(value::Kind::no_file), result);
 }
 

@@ -26,7 +26,8 @@ struct Binary {
 inline int width(Natural x)
 {
     const auto high = static_cast<std::uint64_t>(x >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
+    return static_cast<int>(high != 0 ? 64 + std::bit_width(high)
+                                      : std::bit_width(static_cast<std::uint64_t>(x)));
 }
 
 inline Natural magnitude(std::int64_t x)

@@ -21,9 +21,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -45,7 +45,8 @@ TypedRecords typed_records(int count)
     std::vector<Record> records;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        typed.input += "nome" + n + " cognome" + n + " " + n + (i + 1 < count ? " s\n" : " n\n");
+        typed.input.append("nome").append(n).append(" cognome").append(n).append(" ").append(n);
+        typed.input += i + 1 < count ? " s\n" : " n\n";
         typed.dialogue += record_prompts + question;
         records.push_back({"nome" + n, "cognome" + n, i});
     }
@@ -348,8 +349,9 @@ TEST(FaultMemory, GirandixHoldsOneMatrixAtATime)
     file.seekg(static_cast<std::streamoff>(size - tail.size()));
     file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     expect_bytes(label::standard_output, end, tail, result);
-    expect_that(label::standard_output, size == expected_size, value::of(value::Kind::byte_count, expected_size),
-                value::of(value::Kind::byte_count, size), result);
+    expect_that(label::standard_output, size == expected_size,
+                value::of(value::Kind::byte_count, expected_size), value::of(value::Kind::byte_count, size),
+                result);
 }
 
 // A long list under a limit: when memory runs out, the records taken down
@@ -396,7 +398,7 @@ TEST(FaultMemory, AnagraficaLongListUnderALimit)
 
 // Memory a run may take beyond what its data needs: the program, its
 // libraries and its buffers.
-constexpr long overhead_kib = 16 * 1024;
+constexpr long overhead_kib = 16L * 1024;
 constexpr long one_gib = 1L << 30;
 
 // (A default argument may not call the key's check, which runs when it compiles.)
@@ -408,7 +410,8 @@ void expect_bounded_memory(const Outcome& result, long data_kib, const std::stri
         return;  // shadow memory and quarantine say nothing about the program
     expect_that(label::peak_memory, result.peak_memory_kib < data_kib + overhead_kib,
                 value::of(value::Kind::below_kib, static_cast<std::uint64_t>(data_kib + overhead_kib)),
-                value::of(value::Kind::kib, static_cast<std::uint64_t>(result.peak_memory_kib)), result, choice);
+                value::of(value::Kind::kib, static_cast<std::uint64_t>(result.peak_memory_kib)), result,
+                choice);
 }
 
 TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
@@ -422,8 +425,8 @@ TEST(FaultLargeInput, StringaSparseGibibyteWithoutSemicolon)
         ASSERT_EQ(::ftruncate(fd, one_gib), 0);
         ::close(fd);
     }
-    Outcome result = run("stringa.x",
-                         {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
+    Outcome result = run(
+        "stringa.x", {.args = {"grande.txt"}, .folder = folder.path, .timeout = 10s, .measure_memory = true});
     // Given as what it holds, which a shell makes again in any folder.
     result.given.files = {{"grande.txt", ""}};
     result.given.sizes = {{"grande.txt", one_gib}};
@@ -454,8 +457,8 @@ TEST(FaultLargeInput, StringaGibibyteOfText)
             if (!file.good())
                 throw std::runtime_error("cannot write " + (folder.path / "grande.txt").string());
         }
-        const Outcome result = run("stringa.x",
-                                   {.args = {"grande.txt"}, .folder = folder.path, .measure_memory = true});
+        const Outcome result =
+            run("stringa.x", {.args = {"grande.txt"}, .folder = folder.path, .measure_memory = true});
         SCOPED_TRACE(c.start);
         expect_run({.out = too_long, .status = 1, .choice = "stringa.fields-too-long"_choice}, result);
         expect_bounded_memory(result, 0, "stringa.fields-too-long"_choice);
@@ -481,10 +484,10 @@ TEST(FaultLargeInput, ValmedioTenMillionValues)
     std::snprintf(mean_line, sizeof mean_line, "Media = %f\n", static_cast<double>(media));
 
     const Outcome result = run("valmedio.x", {.args = {"sorgente.txt", "copia.txt"},
-                                                       .input = std::to_string(count) + "\n",
-                                                       .files = {{"sorgente.txt", source}},
-                                                       .timeout = 120s,
-                                                       .measure_memory = true});
+                                              .input = std::to_string(count) + "\n",
+                                              .files = {{"sorgente.txt", source}},
+                                              .timeout = 120s,
+                                              .measure_memory = true});
     expect_run({.out = valmedio_prompt + averaged("copia.txt"),
                 .files = Files{{"sorgente.txt", source}, {"copia.txt", source + mean_line}}},
                result);

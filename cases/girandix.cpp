@@ -14,13 +14,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "memcheck.hpp"
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "memcheck.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -351,14 +351,16 @@ std::vector<Step> worked_steps()
 
 TEST(GirandixDialogue, TerminalShowsEveryPromptBeforeWaiting)
 {
-    const DialogueOutcome result = converse("girandix.x", {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
+    const DialogueOutcome result =
+        converse("girandix.x", {.steps = worked_steps(), .channel = Channel::terminal, .echo = true});
     expect_dialogue({.transcript = worked_screen}, result);
 }
 
 // A generate pass: the range prompt, too, is there before its answer.
 TEST(GirandixDialogue, TerminalShowsTheRangePromptBeforeWaiting)
 {
-    const DialogueOutcome result = converse("girandix.x",
+    const DialogueOutcome result = converse(
+        "girandix.x",
         {.steps = {{menu, "2\n"}, {order_prompt, "1\n"}, {range_prompt, "0\n"}, {"    0 \n" + menu, "0\n"}},
          .channel = Channel::terminal});
     expect_dialogue({.transcript = menu + random_pass("    0 \n", "    0 \n") + menu}, result);
@@ -379,7 +381,7 @@ struct Square {
 
 std::size_t at(const Square& a, int i, int j)
 {
-    return static_cast<std::size_t>(i * a.order + j);
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(a.order) + static_cast<std::size_t>(j);
 }
 
 // Every element different from every other: row i + 1 in the thousands,
@@ -463,7 +465,7 @@ TEST_P(GirandixLaterPass, ElementsWhoseReadFailsAreZero)
     const Square first = distinct_values(c.first_order);
     const Square second{8, c.second_values};
     const Outcome result = run("girandix.x", {.input = "1 " + std::to_string(first.order) + " " +
-                                                                typed(first) + "1 8 " + c.second_answers});
+                                                       typed(first) + "1 8 " + c.second_answers});
     expect_run({.out = menu + hand_pass(first) + menu + hand_pass(second) + menu}, result);
 }
 
@@ -509,9 +511,8 @@ TEST(GirandixRandom, EveryRunDrawsTheUnseededSequence)
 TEST(GirandixReading, ElementsBeyondSixtyFourBits)
 {
     const Square a{2, {-1, 0, -1, 7}};
-    const Outcome result =
-        run("girandix.x", {.input = "1 2 18446744073709551617 -18446744073709551617 "
-                                             "99999999999999999999999999999999 7 0"});
+    const Outcome result = run("girandix.x", {.input = "1 2 18446744073709551617 -18446744073709551617 "
+                                                       "99999999999999999999999999999999 7 0"});
     expect_run({.out = menu + hand_pass(a) + menu, .choice = "numbers-beyond-int"_choice}, result);
 }
 
@@ -550,8 +551,8 @@ Draws compare_with_draws(std::string_view rows)
         if (error != std::errc() || shown != drawn) {
             draws.first_apart = value::with_text(
                 value::Kind::element_apart,
-                std::string(next, std::min<std::size_t>(12, static_cast<std::size_t>(end - next))), draws.agreeing,
-                static_cast<std::uint64_t>(drawn));
+                std::string(next, std::min<std::size_t>(12, static_cast<std::size_t>(end - next))),
+                draws.agreeing, static_cast<std::uint64_t>(drawn));
             return draws;
         }
         next = after;
@@ -622,8 +623,10 @@ const Case lost_console = {
 // again: it would otherwise compute pass after pass for as long as answers come.
 TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
 {
-    const Outcome result = run("girandix.x",
-        {.input = input::KeptOpen{endless_answers()}, .output_path = "/dev/full", .timeout = 60s, .may_not_end = true});
+    const Outcome result = run("girandix.x", {.input = input::KeptOpen{endless_answers()},
+                                              .output_path = "/dev/full",
+                                              .timeout = 60s,
+                                              .may_not_end = true});
     expect_run(lost_console, result);
 }
 
@@ -632,7 +635,8 @@ TEST(GirandixLostConsole, FullStandardOutputEndsTheRunWithStatusOne)
 TEST(GirandixLostConsole, FullStandardOutputBeforeTheFirstAnswerEndsTheRun)
 {
     const Outcome result =
-        run("girandix.x", {.input = input::KeptOpen{}, .output_path = "/dev/full", .timeout = 10s, .may_not_end = true});
+        run("girandix.x",
+            {.input = input::KeptOpen{}, .output_path = "/dev/full", .timeout = 10s, .may_not_end = true});
     expect_run(lost_console, result);
 }
 
@@ -658,9 +662,10 @@ TEST(GirandixLostConsole, PipeClosedByItsReaderEndsTheRunWithStatusOne)
         first_bytes.resize(got);
         ::close(fd);
     });
-    const Outcome result =
-        run("girandix.x",
-            {.input = input::KeptOpen{endless_answers()}, .output_path = fifo, .timeout = 60s, .may_not_end = true});
+    const Outcome result = run("girandix.x", {.input = input::KeptOpen{endless_answers()},
+                                              .output_path = fifo,
+                                              .timeout = 60s,
+                                              .may_not_end = true});
     reader.join();
     expect_bytes(label::standard_output, menu.substr(0, 100), first_bytes, result);
     expect_run(lost_console, result);
@@ -753,7 +758,7 @@ TEST_P(GirandixHangUp, IsAReadError)
     std::thread hang_up([&] {
         // Once everything before the read is written and the program waits,
         // the other end closes.
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             std::ifstream file(console, std::ios::binary);
             const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -761,7 +766,8 @@ TEST_P(GirandixHangUp, IsAReadError)
             // itself is looked for too.
             const pid_t pid = reader_of(terminal_name);
             const bool waiting = pid != 0 && state_of(pid) == 'S';
-            if ((waiting && (shown.size() + read_error.size() == c.expected.size() || reading_its_input(pid))) ||
+            if ((waiting &&
+                 (shown.size() + read_error.size() == c.expected.size() || reading_its_input(pid))) ||
                 std::chrono::steady_clock::now() > deadline)
                 break;
             std::this_thread::sleep_for(20ms);
@@ -784,7 +790,8 @@ TEST_P(GirandixHangUp, IsAReadError)
 
 INSTANTIATE_TEST_SUITE_P(Reads, GirandixHangUp,
                          ::testing::Values(HangUpCase{"AtTheOption", "", menu + read_error},
-                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error, true}),
+                                           HangUpCase{"AtTheOrder", "1\n", menu + order_prompt + read_error,
+                                                      true}),
                          row_name);
 
 }  // namespace

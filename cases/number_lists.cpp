@@ -6,9 +6,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -21,9 +21,9 @@ using namespace program_texts;
 struct GenerateRow {
     const char* name;
     std::string typed;
-    std::string list;           // the file afterwards
-    std::string old_file = "";  // the file before the run, when it exists
-    std::string choice = "";    // the choice the row pins; empty: required
+    std::string list;        // the file afterwards
+    std::string old_file{};  // the file before the run, when it exists
+    std::string choice{};    // the choice the row pins; empty: required
 };
 
 class GenvaloriCount : public ::testing::TestWithParam<GenerateRow> {};
@@ -71,8 +71,8 @@ TEST(GenvaloriFormat, WorkedExampleAndLargestFile)
     const auto found = largest.files.find("valori.txt");
     const std::string list = found != largest.files.end() ? found->second : "";
     expect_that(label::file("valori.txt"), list.size() == 185492u && list.ends_with("\n32765\n32766\n"),
-                value::of(value::Kind::list_up_to, 185492, 32766), value::of(value::Kind::byte_count, list.size()),
-                largest);
+                value::of(value::Kind::list_up_to, 185492, 32766),
+                value::of(value::Kind::byte_count, list.size()), largest);
 }
 
 // --- valmedio.x ------------------------------------------------------------
@@ -81,11 +81,11 @@ struct AverageRow {
     const char* name;
     std::string source;  // the file sorgente.txt
     std::string typed;
-    std::string copy;          // copia.txt afterwards
-    std::string warning = "";  // on the console before the completion message
-    std::string choice = "";   // the choice the row pins; empty: required
+    std::string copy;                          // copia.txt afterwards
+    std::string warning{};                     // on the console before the completion message
+    std::string choice{};                      // the choice the row pins; empty: required
     grading::Note note = grading::Note::none;  // why the mean is what it is
-    int read = 0;              // a source too short: the values it gives, which the copy must keep
+    int read = 0;  // a source too short: the values it gives, which the copy must keep
 };
 
 // Why a mean is what it is: 0/0 in single precision is a NaN with its sign
@@ -114,10 +114,10 @@ class ValmedioCopy : public ::testing::TestWithParam<AverageRow> {};
 TEST_P(ValmedioCopy, WritesTheValuesAndTheirSinglePrecisionMean)
 {
     const AverageRow& row = GetParam();
-    const Outcome result = run("valmedio.x",
-                               {.args = {"sorgente.txt", "copia.txt"},
-                                .input = row.typed,
-                                .files = {{"sorgente.txt", row.source}, {"copia.txt", "vecchia copia\n"}}});
+    const Outcome result =
+        run("valmedio.x", {.args = {"sorgente.txt", "copia.txt"},
+                           .input = row.typed,
+                           .files = {{"sorgente.txt", row.source}, {"copia.txt", "vecchia copia\n"}}});
     expect_run({.out = valmedio_prompt + row.warning + averaged("copia.txt"),
                 .files = Files{{"copia.txt", row.copy}, {"sorgente.txt", row.source}},
                 .choice = row.choice,
@@ -205,8 +205,8 @@ TEST_P(NumberListPair, TheGeneratedListAveragedWithItsCount)
                 .files = Files{{"valori.txt", number_list(row.count)}}},
                generation);
 
-    const Outcome average = run("valmedio.x",
-                                {.args = {"valori.txt", "media.txt"}, .input = count, .folder = folder.path});
+    const Outcome average =
+        run("valmedio.x", {.args = {"valori.txt", "media.txt"}, .input = count, .folder = folder.path});
     expect_run({.out = valmedio_prompt + averaged("media.txt"),
                 .files = Files{{"valori.txt", number_list(row.count)},
                                {"media.txt", number_list(row.count) + row.mean_line}},
@@ -240,8 +240,9 @@ TEST_P(WrongArguments, OnlyTheUsageLineNoPromptNoFile)
 {
     const UsageRow& row = GetParam();
     // The pipe stays open: a program that read it would wait until the timeout.
-    const Outcome result = run(row.executable,
-        {.args = row.args, .input = input::KeptOpen{"3\n"}, .files = {{"a", "1\n"}}, .timeout = 10s});
+    const Outcome result =
+        run(row.executable,
+            {.args = row.args, .input = input::KeptOpen{"3\n"}, .files = {{"a", "1\n"}}, .timeout = 10s});
     expect_run({.out = row.usage, .status = 1, .files = Files{{"a", "1\n"}}}, result);
 }
 
@@ -270,12 +271,11 @@ class PromptBeforeTheWait : public ::testing::TestWithParam<DialogueRow> {};
 TEST_P(PromptBeforeTheWait, TheCountIsTypedOnlyOnceThePromptIsShown)
 {
     const DialogueRow& row = GetParam();
-    const DialogueOutcome result =
-        converse(row.executable, {.args = row.args,
-                                           .steps = {{row.prompt, "3\n"}},
-                                           .channel = row.channel,
-                                           .end_input = false,
-                                           .files = {{"valori.txt", "0\n1\n2\n"}}});
+    const DialogueOutcome result = converse(row.executable, {.args = row.args,
+                                                             .steps = {{row.prompt, "3\n"}},
+                                                             .channel = row.channel,
+                                                             .end_input = false,
+                                                             .files = {{"valori.txt", "0\n1\n2\n"}}});
     Files files{{"valori.txt", "0\n1\n2\n"}};
     if (row.args.size() == 2)
         files[row.args[1]] = "0\n1\n2\nMedia = 1.000000\n";
@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Channels, PromptBeforeTheWait,
 TEST(PromptBeforeTheWait, TheScreenOfAnAveragingSession)
 {
     const DialogueOutcome result = converse("valmedio.x", {.args = {"valori.txt", "media.txt"},
-                                                                    .steps = {{valmedio_prompt, "3\n"}},
-                                                                    .echo = true,
-                                                                    .files = {{"valori.txt", "0\n1\n2\n"}}});
+                                                           .steps = {{valmedio_prompt, "3\n"}},
+                                                           .echo = true,
+                                                           .files = {{"valori.txt", "0\n1\n2\n"}}});
     expect_dialogue(
         {.transcript = valmedio_prompt + "3\n" + averaged("media.txt"),
          .status = std::nullopt,
@@ -434,9 +434,8 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;  // shared by several runs
     prepared_file(folder.path, "chiuso.txt", "0\n1\n", readable_by_all);
-    const Outcome generation =
-        run("genvalori.x",
-            {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
+    const Outcome generation = run(
+        "genvalori.x", {.args = {"chiuso.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
     const std::string choice = "number-lists.cannot-create"_choice;
     // Nothing is written through an open that failed: the file stays.
     expect_run({.out = genvalori_prompt + cannot_create("chiuso.txt"),
@@ -446,7 +445,8 @@ TEST(FailuresPermissions, FilesThatMayNotBeWritten)
                 .pins = {.files = false},
                 .open = {.out = cannot_create("chiuso.txt")}},
                generation);
-    const Outcome average = run("valmedio.x",
+    const Outcome average = run(
+        "valmedio.x",
         {.args = {"chiuso.txt", "chiuso.txt"}, .input = "2\n", .folder = folder.path, .unprivileged = true});
     expect_run({.out = valmedio_prompt + cannot_create("chiuso.txt"),
                 .status = 1,
@@ -465,7 +465,8 @@ TEST(FailuresPermissions, SourceThatMayNotBeWritten)
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", readable_by_all);
-    const Outcome result = run("valmedio.x",
+    const Outcome result = run(
+        "valmedio.x",
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
     expect_run({.out = valmedio_prompt + averaged("copia.txt"),
                 .files = Files{{"valori.txt", "0\n1\n2\n"}, {"copia.txt", "0\n1\n2\nMedia = 1.000000\n"}}},
@@ -478,7 +479,8 @@ TEST(FailuresPermissions, SourceThatMayNotBeRead)
     SKIP_UNLESS_AVAILABLE("valmedio.x", (harness::Run{.unprivileged = true}));
     const ScratchFolder folder;
     prepared_file(folder.path, "valori.txt", "0\n1\n2\n", std::filesystem::perms::none);
-    const Outcome result = run("valmedio.x",
+    const Outcome result = run(
+        "valmedio.x",
         {.args = {"valori.txt", "copia.txt"}, .input = "3\n", .folder = folder.path, .unprivileged = true});
     expect_run({.out = valmedio_prompt + not_found, .status = 1, .files = three_values}, result);
 }
@@ -580,7 +582,9 @@ INSTANTIATE_TEST_SUITE_P(
              .open = {.out = input_error}},
         Case{.name = "valmedio_input_folder",
              .executable = "valmedio.x",
-             .how = {.args = {"sorgente.txt", "copia.txt"}, .input = input::File{"/"}, .files = source_and_copy},
+             .how = {.args = {"sorgente.txt", "copia.txt"},
+                     .input = input::File{"/"},
+                     .files = source_and_copy},
              .out = valmedio_prompt + input_error,
              .status = 1,
              .files = source_and_copy,
@@ -588,9 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
              .open = {.out = input_error}},
         Case{.name = "genvalori_input_write_only",
              .executable = "genvalori.x",
-             .how = {.args = {"valori.txt"},
-                     .input = input::WriteOnly{"w.txt"},
-                     .files = old_values},
+             .how = {.args = {"valori.txt"}, .input = input::WriteOnly{"w.txt"}, .files = old_values},
              .out = genvalori_prompt + input_error,
              .status = 1,
              .files = Files{{"valori.txt", "vecchio\n"}, {"w.txt", ""}},

@@ -10,9 +10,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -26,7 +26,9 @@ using harness::operator""_choice;
 // where a pipe gives what it happens to hold.
 harness::Run answers_across_a_block(std::vector<std::string> args, const std::string& answers)
 {
-    return {.args = std::move(args), .input = harness::input::File{"risposte.txt"}, .files = {{"risposte.txt", answers}}};
+    return {.args = std::move(args),
+            .input = harness::input::File{"risposte.txt"},
+            .files = {{"risposte.txt", answers}}};
 }
 
 // Each number starts 4 bytes before the end of the first block.

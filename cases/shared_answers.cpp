@@ -16,9 +16,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -70,7 +70,7 @@ class InterruptedReads : public ::testing::TestWithParam<Case> {};
 void expect_every_byte(Case row, const harness::Preload& faults)
 {
     row.how.preload = faults;
-    row.how.timeout = 60s;
+    row.how.timeout = std::chrono::seconds(60);
     row.choice = "short-writes"_choice;
     SKIP_UNLESS_AVAILABLE(row.executable, row.how);
     expect_as_the_row_says(row, run(row));

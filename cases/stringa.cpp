@@ -4,13 +4,13 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "memcheck.hpp"
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "memcheck.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -57,7 +57,7 @@ std::string seven_lines(const std::string& s1, const std::string& s2, const std:
 
 fs::path write_file(const ScratchFolder& folder, const std::string& name, const std::string& bytes)
 {
-    const fs::path path = folder.path / name;
+    fs::path path = folder.path / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -69,7 +69,7 @@ struct Fields {
     const char* name;
     std::string file;
     std::string s1, s2, temp1, temp2, result;  // as printed
-    std::string choice = "";                   // the README choice the row pins; empty: required
+    std::string choice{};                      // the README choice the row pins; empty: required
 };
 
 const std::string first_63 = letters(63);
@@ -129,8 +129,7 @@ class StringaFields : public ::testing::TestWithParam<Fields> {};
 TEST_P(StringaFields, WritesTheSevenLines)
 {
     const Fields& row = GetParam();
-    const Outcome result =
-        run("stringa.x", {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    const Outcome result = run("stringa.x", {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
     expect_run({.out = seven_lines(row.s1, row.s2, row.temp1, row.temp2, row.result),
                 .files = Files{{"dati.txt", row.file}},  // read, never written
                 .choice = row.choice},
@@ -153,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Files, StringaFields, ::testing::ValuesIn(fields_cases)
 TEST(StringaResult, SixtyThreeAndThirtySevenBytesMakeOneHundred)
 {
     const Outcome result =
-        run("stringa.x",
-            {.args = {"dati.txt"}, .files = {{"dati.txt", first_63 + ";" + second_37 + "\n"}}});
+        run("stringa.x", {.args = {"dati.txt"}, .files = {{"dati.txt", first_63 + ";" + second_37 + "\n"}}});
     const std::string label = "Stringa concatenata ed invertita = ";
     const auto start = result.out.rfind(label);
     // The result and its line end.
@@ -195,8 +193,7 @@ class StringaRefused : public ::testing::TestWithParam<Refused> {};
 TEST_P(StringaRefused, WritesOnlyTheMessage)
 {
     const Refused& row = GetParam();
-    const Outcome result =
-        run("stringa.x", {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
+    const Outcome result = run("stringa.x", {.args = {"dati.txt"}, .files = {{"dati.txt", row.file}}});
     expect_run({.out = row.message,
                 .status = 1,
                 .choice = row.message == no_fields ? "stringa.no-separator"_choice
@@ -243,7 +240,7 @@ TEST_P(StringaHugeFile, IsReadOnlyAsFarAsNeeded)
     expect_run({.out = row.out, .status = row.exit_status, .choice = choice}, result);
     // What reading only as far as needed costs is the program's own.
     if (how.measure_memory)
-        expect_that(label::peak_memory, result.peak_memory_kib > 0 && result.peak_memory_kib < 64 * 1024,
+        expect_that(label::peak_memory, result.peak_memory_kib > 0 && result.peak_memory_kib < 64L * 1024,
                     value::of(value::Kind::below_mib, 64),
                     value::of(value::Kind::kib, static_cast<std::uint64_t>(result.peak_memory_kib)), result,
                     row.exit_status == 0 ? "peak-memory"_choice : choice);
@@ -272,8 +269,7 @@ TEST(StringaStreams, EndlessStreamWithoutSemicolonIsRefused)
 TEST(StringaStreams, NothingAfterTheLineEndIsAwaited)
 {
     const Outcome result =
-        run("stringa.x",
-            {.args = {"/dev/stdin"}, .input = input::KeptOpen{"ciao;mondo\n"}, .timeout = 10s});
+        run("stringa.x", {.args = {"/dev/stdin"}, .input = input::KeptOpen{"ciao;mondo\n"}, .timeout = 10s});
     expect_run({.out = seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom")}, result);
 }
 
@@ -292,7 +288,7 @@ TEST(StringaStreams, ReadErrorIsNotAResult)
 struct Arguments {
     const char* name;
     std::vector<std::string> args;
-    std::string choice = "";  // the README choice the row pins; empty: required
+    std::string choice{};  // the README choice the row pins; empty: required
 };
 
 class StringaUsage : public ::testing::TestWithParam<Arguments> {};
@@ -365,9 +361,9 @@ class StringaConsole : public ::testing::TestWithParam<Channel> {};
 TEST_P(StringaConsole, ShowsTheSameBytes)
 {
     const DialogueOutcome result = converse("stringa.x", {.args = {"dati.txt"},
-                                                                   .channel = GetParam(),
-                                                                   .end_input = false,
-                                                                   .files = {{"dati.txt", "ab;cd;ef\n"}}});
+                                                          .channel = GetParam(),
+                                                          .end_input = false,
+                                                          .files = {{"dati.txt", "ab;cd;ef\n"}}});
     expect_dialogue({.transcript = seven_lines("ab", "cd;ef", "ba", "fe;dc", "bafe;dc")}, result);
 }
 
@@ -379,9 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Channels, StringaConsole, ::testing::Values(Channel::te
 TEST(StringaConsole, NeverReadsStandardInput)
 {
     const Outcome result = run("stringa.x", {.args = {"dati.txt"},
-                                                      .input = input::KeptOpen{},
-                                                      .files = {{"dati.txt", "ciao;mondo\n"}},
-                                                      .timeout = 10s});
+                                             .input = input::KeptOpen{},
+                                             .files = {{"dati.txt", "ciao;mondo\n"}},
+                                             .timeout = 10s});
     expect_run({.out = seven_lines("ciao", "mondo", "oaic", "odnom", "oaicodnom")}, result);
 }
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "exact_rounding.hpp"
 #include "bytes.hpp"
 #include "dialogue.hpp"
+#include "exact_rounding.hpp"
 #include "folders.hpp"
+#include "program_texts.hpp"
 #include "programs.hpp"
 #include "run.hpp"
-#include "program_texts.hpp"
 #include "table.hpp"
 
 namespace {
@@ -45,10 +45,9 @@ TEST(Program, CopiesAndMeansOfRandomSequences)
         std::snprintf(line, sizeof line, "Media = %f\n", static_cast<double>(media));
         expected += line;
 
-        const auto result =
-            harness::run("valmedio.x", {.args = {"valori.txt", "media.txt"},
-                                                          .input = std::to_string(count) + "\n",
-                                                          .files = {{"valori.txt", source}}});
+        const auto result = harness::run("valmedio.x", {.args = {"valori.txt", "media.txt"},
+                                                        .input = std::to_string(count) + "\n",
+                                                        .files = {{"valori.txt", source}}});
         harness::expect_run({.out = valmedio_prompt + averaged("media.txt"),
                              .files = harness::Files{{"valori.txt", source}, {"media.txt", expected}},
                              .note = single_precision_note},

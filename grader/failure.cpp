@@ -42,7 +42,8 @@ std::string state_text(const Check& check)
                "scritto prima di leggere (con un fflush, se l'uscita ha un buffer)";
     switch (check.stopped) {
     case Stopped::waiting_for_input:
-        return "il programma aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato dato, "
+        return "il programma aspettava dati in ingresso, dopo aver letto tutto quello che gli era stato "
+               "dato, "
                "e non ne sarebbero arrivati altri: è stato fermato";
     case Stopped::busy:
     case Stopped::asleep:
@@ -71,22 +72,24 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
     const std::string found = value_words(check.label, check.actual);
     if (!compares_bytes(check) && found.find('\n') != std::string::npos) {
         // A report of lines of its own, valgrind's: the first of them, each on a line.
-        text += indent + label + ": atteso " + short_text(value_words(check.label, check.expected), setting.alphabet) +
-                ", ricevuto:\n";
+        text += indent + label + ": atteso " +
+                short_text(value_words(check.label, check.expected), setting.alphabet) + ", ricevuto:\n";
         std::size_t at = 0;
         int shown = 0;
         constexpr int shown_lines = 12;
         for (; at < found.size() && shown < shown_lines; ++shown) {
             const std::size_t end = std::min(found.find('\n', at), found.size());
-            text += indent + "  " + short_text(found.substr(at, std::min<std::size_t>(end - at, 200)), setting.alphabet) +
+            text += indent + "  " +
+                    short_text(found.substr(at, std::min<std::size_t>(end - at, 200)), setting.alphabet) +
                     "\n";
             at = end + 1;
         }
         if (at < found.size())
             text += indent + "  " + (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " e altre righe\n";
     } else if (!compares_bytes(check)) {
-        text += indent + label + ": atteso " + short_text(value_words(check.label, check.expected), setting.alphabet) +
-                ", ricevuto " + short_text(found, setting.alphabet) + "\n";
+        text += indent + label + ": atteso " +
+                short_text(value_words(check.label, check.expected), setting.alphabet) + ", ricevuto " +
+                short_text(found, setting.alphabet) + "\n";
     } else if (expected != actual) {
         const FirstDifference at = first_difference(expected, actual);
         text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
@@ -124,7 +127,8 @@ std::string given_text(const Given& given, const Setting& setting, const std::st
         text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
     else if (!input.empty())
         text += more + "ingresso standard: " + input +
-                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting) : "") +
+                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
+                                                      : "") +
                 "\n";
     for (const auto& [name, bytes] : given.files)
         text += more + "file " + visible_text(name, setting.alphabet) + ": " +
@@ -213,15 +217,16 @@ std::string signature(const Case& c, bool choices, const Setting& setting)
 {
     std::string key;
     for (const Check* check : failing_checks(c, choices)) {
-        key += label_words(check->label) + '\0' + check->choice + '\0' + std::to_string(check->signal) + '\0' +
-               std::to_string(static_cast<int>(check->stopped)) + '\0';
+        key += label_words(check->label) + '\0' + check->choice + '\0' + std::to_string(check->signal) +
+               '\0' + std::to_string(static_cast<int>(check->stopped)) + '\0';
         if (compares_bytes(*check)) {
             const FirstDifference at = first_difference(check->expected.text, check->actual.text);
             key += visible_line(at.expected_line, setting.alphabet) + '\0' +
                    visible_line(at.actual_line, setting.alphabet) + '\0' +
                    diagnosis(check->expected.text, check->actual.text);
         } else {
-            key += value_words(check->label, check->expected) + '\0' + value_words(check->label, check->actual);
+            key +=
+                value_words(check->label, check->expected) + '\0' + value_words(check->label, check->actual);
         }
         key += '\1';
     }
@@ -244,9 +249,10 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
                 summary += " (" + why + ")";
         } else if (!compares_bytes(*check)) {
             const std::string found = value_words(check->label, check->actual);
-            summary += ": atteso " + short_text(value_words(check->label, check->expected), setting.alphabet) +
-                       ", ricevuto " +
-                       short_text(found.substr(0, std::min(found.find('\n'), std::size_t{200})), setting.alphabet);
+            summary +=
+                ": atteso " + short_text(value_words(check->label, check->expected), setting.alphabet) +
+                ", ricevuto " +
+                short_text(found.substr(0, std::min(found.find('\n'), std::size_t{200})), setting.alphabet);
         }
         break;
     }

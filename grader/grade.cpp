@@ -20,8 +20,8 @@
 #include "junit.hpp"
 #include "own_folder.hpp"
 #include "pool.hpp"
-#include "sandboxing.hpp"
 #include "programs.hpp"
+#include "sandboxing.hpp"
 #include "text_report.hpp"
 
 namespace grader {
@@ -65,6 +65,9 @@ void try_the_files_to_write(const Options& options)
 
 std::vector<uid_t> users_of(const std::optional<isolation::WorkerUsers>& claimed, int jobs)
 {
+    if (claimed && claimed->size() < static_cast<std::size_t>(jobs))
+        throw std::runtime_error("non trovo " + std::to_string(jobs) +
+                                 " utenti senza privilegi liberi per i programmi provati");
     std::vector<uid_t> users;
     for (int job = 0; claimed && job < jobs; ++job)
         users.push_back((*claimed)[static_cast<std::size_t>(job)]);
@@ -166,7 +169,8 @@ void run_failing_cases_again(std::vector<Case>& cases, Pool& pool, const Found& 
             again.insert(c->test);
     if (again.empty())
         return;
-    const std::vector<Case> second = cases_of(pool.run(std::vector<std::string>(again.begin(), again.end())), found);
+    const std::vector<Case> second =
+        cases_of(pool.run(std::vector<std::string>(again.begin(), again.end())), found);
     const auto failures = [](const Case& x) {
         std::string key = fails_required(x) ? "f" : "p";
         for (const Check* check : failing_checks(x, false))
@@ -176,8 +180,9 @@ void run_failing_cases_again(std::vector<Case>& cases, Pool& pool, const Found& 
     for (Case& c : cases) {
         if (!again.contains(c.test))
             continue;
-        const auto other = std::find_if(second.begin(), second.end(),
-                                        [&](const Case& s) { return s.test == c.test && s.program == c.program; });
+        const auto other = std::find_if(second.begin(), second.end(), [&](const Case& s) {
+            return s.test == c.test && s.program == c.program;
+        });
         c.outcome_changed = other == second.end() || failures(*other) != failures(c);
     }
 }
@@ -208,7 +213,7 @@ std::set<fs::path> folders_to_keep(std::vector<Case>& cases, const Options& opti
 std::string in_ascii(const std::string& text)
 {
     static const std::vector<std::pair<std::string, std::string>> letters = {
-        {"à", "a'"}, {"è", "e'"}, {"é", "e'"}, {"ì", "i'"},  {"ò", "o'"},
+        {"à", "a'"}, {"è", "e'"}, {"é", "e'"}, {"ì", "i'"}, {"ò", "o'"},
         {"ù", "u'"}, {"Ù", "U'"}, {"«", "\""}, {"»", "\""}, {"…", "..."},
     };
     std::string ascii = text;
@@ -272,8 +277,9 @@ int grade(const Options& options, Found found, const std::vector<std::string>& a
     put_in_order(cases, names);
     leave_out_programs_not_asked(cases, setting, found);
     run_failing_cases_again(cases, pool, found, options);
-    const bool failed = !found.missing.empty() ||
-                        std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return failing(c, options); });
+    const bool failed = !found.missing.empty() || std::any_of(cases.begin(), cases.end(), [&](const Case& c) {
+        return failing(c, options);
+    });
     const std::set<fs::path> kept = folders_to_keep(cases, options);
 
     write_report(cases, setting, isolation);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options.hpp"
+#include "programs_found.hpp"
 
 namespace grader {
 

@@ -105,8 +105,8 @@ std::string junit(const std::vector<Case>& cases, const Setting& setting)
                         if (const std::string words = label_words(check->label); seen.insert(words).second)
                             labels += (labels.empty() ? "" : ", ") + plain_message(words);
                     body += ">\n      <failure message=\"" + xml_text(summary_of(c, choices, utf8)) +
-                            "\" type=\"" + xml_text(labels) + "\">" + xml_text(failure_text(c, choices, utf8)) +
-                            "</failure>\n    </testcase>\n";
+                            "\" type=\"" + xml_text(labels) + "\">" +
+                            xml_text(failure_text(c, choices, utf8)) + "</failure>\n    </testcase>\n";
                 } else {
                     body += "/>\n";
                 }

@@ -8,6 +8,7 @@
 #include "exit_status.hpp"
 #include "grade.hpp"
 #include "options.hpp"
+#include "programs_found.hpp"
 #include "worker.hpp"
 
 int main(int argc, char** argv)

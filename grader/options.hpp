@@ -1,5 +1,4 @@
-// The command line of verifica-programmi, and where the programs it is
-// asked to grade are.
+// The command line of verifica-programmi.
 #pragma once
 
 #include <filesystem>
@@ -39,19 +38,5 @@ struct UsageError : std::runtime_error {
 
 Options parse_options(const std::vector<std::string>& args);
 std::string usage_text();
-
-// Where each program asked for is, or why it is not there.
-struct Found {
-    std::map<std::string, std::vector<std::string>> commands;  // by name: the words that start it
-    std::map<std::string, std::string> missing;                // by name: one line saying so
-};
-
-// Looks for each program in the folder as girandix.x, then girandix; a
-// --run command serves in place of either, its relative words taken
-// relative to the folder.
-Found find_programs(const Options& options);
-
-// The words of a command, split at blanks, with '...' and "..." quoting.
-std::vector<std::string> command_words(const std::string& command);
 
 }  // namespace grader

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "argv.hpp"
 #include "sandboxing.hpp"
 #include "settings.hpp"
 #include "worker.hpp"
@@ -43,7 +44,8 @@ int cores()
     return std::max(1, CPU_COUNT(&set));
 }
 
-Pool::Pool(std::vector<std::string> args, fs::path root, int jobs, isolation::Mode mode, std::vector<uid_t> users)
+Pool::Pool(std::vector<std::string> args, fs::path root, int jobs, isolation::Mode mode,
+           std::vector<uid_t> users)
     : args_(std::move(args)), root_(std::move(root)), jobs_(jobs), mode_(mode), users_(std::move(users)),
       busy_(static_cast<std::size_t>(jobs), false)
 {
@@ -51,19 +53,20 @@ Pool::Pool(std::vector<std::string> args, fs::path root, int jobs, isolation::Mo
 
 std::vector<Event> Pool::run(const std::vector<std::string>& cases)
 {
-    const std::size_t chunk =
-        std::max<std::size_t>(1, cases.size() / (static_cast<std::size_t>(jobs_) * 6));
+    const std::size_t chunk = std::max<std::size_t>(1, cases.size() / (static_cast<std::size_t>(jobs_) * 6));
     std::vector<std::vector<std::string>> chunks;
     for (std::size_t at = 0; at < cases.size(); at += chunk)
         chunks.emplace_back(cases.begin() + static_cast<long>(at),
                             cases.begin() + static_cast<long>(std::min(cases.size(), at + chunk)));
     std::vector<Event> events;
     std::vector<Worker> running;
+    running.reserve(static_cast<std::size_t>(jobs_));
     std::size_t next = 0;
     while (next < chunks.size() || !running.empty()) {
         while (next < chunks.size() && static_cast<int>(running.size()) < jobs_)
             running.push_back(start(chunks[next++]));
         std::vector<pollfd> watched;
+        watched.reserve(running.size());
         for (const Worker& worker : running)
             watched.push_back({worker.from, POLLIN, 0});
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
@@ -115,6 +118,7 @@ Worker Pool::start(const std::vector<std::string>& cases)
     if (!users_.empty())
         words.insert(words.end(), {"--utente-interno", std::to_string(users_.at(worker.slot))});
     words.insert(words.end(), args_.begin(), args_.end());
+    const std::vector<char*> argv = harness::argv_of(words);
     const std::string tmpdir = folder.string();
     const std::string log = folder.string() + ".log";
     worker.log = log;
@@ -136,10 +140,6 @@ Worker Pool::start(const std::vector<std::string>& cases)
         ::dup2(out, 2);
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
         ::setenv(grader::scratch_root_variable, (root_ / "prove").c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
         ::execv(self.c_str(), argv.data());
         ::_exit(127);
     }
@@ -189,8 +189,7 @@ std::vector<std::string> Pool::finish(Worker& worker, std::vector<Event>& events
         end.ending = Ending::failed;
         end.unrecorded_failure =
             "la verifica si è interrotta durante il caso" +
-            (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")"
-                                 : std::string()) +
+            (WIFSIGNALED(status) ? " (segnale " + std::to_string(WTERMSIG(status)) + ")" : std::string()) +
             (last.empty() ? "" : ": " + last);
         events.push_back(Event{.check = std::nullopt, .end = end});
     }

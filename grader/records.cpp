@@ -106,17 +106,23 @@ void fields(F& field, T& end)
 }
 
 template <typename T>
-struct is_optional : std::false_type {};
+struct is_optional : std::false_type {
+};
 template <typename T>
-struct is_optional<std::optional<T>> : std::true_type {};
+struct is_optional<std::optional<T>> : std::true_type {
+};
 template <typename T>
-struct is_vector : std::false_type {};
+struct is_vector : std::false_type {
+};
 template <typename T>
-struct is_vector<std::vector<T>> : std::true_type {};
+struct is_vector<std::vector<T>> : std::true_type {
+};
 template <typename T>
-struct is_map : std::false_type {};
+struct is_map : std::false_type {
+};
 template <typename K, typename V>
-struct is_map<std::map<K, V>> : std::true_type {};
+struct is_map<std::map<K, V>> : std::true_type {
+};
 
 // Each field as its length, a colon and its bytes; numbers in decimal, a
 // list or an optional value after its count.

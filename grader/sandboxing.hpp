@@ -12,6 +12,7 @@
 
 #include "isolation.hpp"
 #include "options.hpp"
+#include "programs_found.hpp"
 
 namespace grader {
 

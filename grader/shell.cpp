@@ -171,7 +171,8 @@ std::vector<std::string> environment_of(const Given& given)
 {
     std::vector<std::string> entries;
     if (given.preload != harness::grading::Preload::none)
-        entries.push_back("LD_PRELOAD=" + harness::support_path() + "/" + harness::preload_file(given.preload));
+        entries.push_back("LD_PRELOAD=" + harness::support_path() + "/" +
+                          harness::preload_file(given.preload));
     entries.insert(entries.end(), given.environment.begin(), given.environment.end());
     return entries;
 }

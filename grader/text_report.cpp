@@ -16,11 +16,12 @@ std::string cases_word(int n)
 // "74 superate su 74 (libere 10 su 10, aggiunte 64 su 64)"
 std::string choices_text(const Counts& counts)
 {
-    std::string text = std::to_string(counts.choices_passed) + " superate su " + std::to_string(counts.choices);
+    std::string text =
+        std::to_string(counts.choices_passed) + " superate su " + std::to_string(counts.choices);
     std::string kinds;
     for (const auto& [kind, tally] : counts.by_kind)
-        kinds += (kinds.empty() ? "" : ", ") + kind_plural(kind) + " " + std::to_string(tally.second) + " su " +
-                 std::to_string(tally.first);
+        kinds += (kinds.empty() ? "" : ", ") + kind_plural(kind) + " " + std::to_string(tally.second) +
+                 " su " + std::to_string(tally.first);
     return kinds.empty() ? text : text + " (" + kinds + ")";
 }
 

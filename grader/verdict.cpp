@@ -63,7 +63,8 @@ std::vector<Case> cases_of(const std::vector<Event>& events, const Found& found)
         harness::grading::Unmet unmet = harness::grading::Unmet::no;
         for (const auto& [name, checks] : by_program)
             for (const Check& check : checks) {
-                some_check_failed = some_check_failed || (!check.passed && check.unmet == harness::grading::Unmet::no);
+                some_check_failed =
+                    some_check_failed || (!check.passed && check.unmet == harness::grading::Unmet::no);
                 if (check.unmet != harness::grading::Unmet::no)
                     unmet = check.unmet;
             }
@@ -106,8 +107,8 @@ std::string check_key(const Check& check)
 {
     const harness::grading::Value& found = check.actual;
     return std::to_string(static_cast<int>(check.label.compared)) + '\0' + check.label.subject + '\0' +
-           std::to_string(static_cast<int>(found.kind)) + '\0' + found.text + '\0' + std::to_string(found.number) +
-           '\0' + std::to_string(found.other) + '\0';
+           std::to_string(static_cast<int>(found.kind)) + '\0' + found.text + '\0' +
+           std::to_string(found.number) + '\0' + std::to_string(found.other) + '\0';
 }
 
 std::vector<const Check*> failing_checks(const Case& c, bool choices)

@@ -9,6 +9,7 @@
 
 #include "choices.hpp"
 #include "options.hpp"
+#include "programs_found.hpp"
 #include "records.hpp"
 
 namespace grader {

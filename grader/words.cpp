@@ -42,7 +42,8 @@ std::string unmet_words(Unmet unmet)
     case Unmet::emulator_memory:
         return "sotto un emulatore la memoria del programma è anche quella dell'emulatore";
     case Unmet::no_unprivileged_user:
-        return "come root, questi casi girano come l'utente senza privilegi 65534, che su questa macchina non "
+        return "come root, questi casi girano come l'utente senza privilegi 65534, che su questa macchina "
+               "non "
                "c'è";
     case Unmet::tmp_not_sticky:
         return "come root, questi casi girano come l'utente senza privilegi 65534, ma /tmp non ha i permessi "
@@ -79,8 +80,8 @@ std::string sandbox_words(const harness::isolation::SandboxTrial& trial)
     case Outcome::missing:
         return "bubblewrap (bwrap) non c'è";
     case Outcome::too_slow:
-        return "bubblewrap non ha avviato un programma di prova entro " + std::to_string(trial.waited_seconds) +
-               " secondi";
+        return "bubblewrap non ha avviato un programma di prova entro " +
+               std::to_string(trial.waited_seconds) + " secondi";
     case Outcome::fails:
         return "bubblewrap non riesce ad avviare un programma qui (" +
                (trial.signal != 0 ? "terminato dal segnale " + std::to_string(trial.signal)
@@ -245,8 +246,9 @@ std::string value_words(const Label& label, const Value& value)
     case Kind::any_failure:
         return "diverso da 0";
     case Kind::signalled:
-        return of_a_status ? "nessuno: terminato dal segnale " + number(value.number)
-                           : "terminata dal segnale " + number(value.number) + signal_abbreviation(value.number);
+        return of_a_status
+                   ? "nessuno: terminato dal segnale " + number(value.number)
+                   : "terminata dal segnale " + number(value.number) + signal_abbreviation(value.number);
     case Kind::timed_out:
         return of_a_status ? "nessuno: fermato dopo il tempo massimo" : "non finita entro il tempo massimo";
     case Kind::ended:
@@ -316,10 +318,12 @@ std::string note_words(const Check& check)
     case Note::none:
         break;
     case Note::draws_of_rand:
-        return "i valori casuali vengono dalle prime estrazioni di rand mai inizializzato (glibc: 1804289383, "
+        return "i valori casuali vengono dalle prime estrazioni di rand mai inizializzato (glibc: "
+               "1804289383, "
                "846930886, 1681692777, ...), ciascuno floor(r / 2147483647 × R)";
     case Note::extended_precision:
-        return "floor(r / 2147483647.0 × R) con quoziente e prodotto in precisione estesa (significando di 64 "
+        return "floor(r / 2147483647.0 × R) con quoziente e prodotto in precisione estesa (significando di "
+               "64 "
                "bit), poi arrotondato a double: in double semplice verrebbe 1801809064";
     case Note::nan_sign:
         return "0/0 in singola precisione è un NaN con il bit del segno, che \"%f\" scrive -nan";
@@ -382,11 +386,11 @@ std::vector<std::string> condition_words(const Given& given, bool output_too)
     if (run.input_open_after)
         lines.emplace_back("l'input resta aperto dopo l'ultima risposta");
     if (run.folder_grew_past != 0)
-        lines.push_back("la cartella del caso, con la sua /tmp, è cresciuta di più di " + mib(run.folder_grew_past) +
-                        ": il caso è stato fermato");
+        lines.push_back("la cartella del caso, con la sua /tmp, è cresciuta di più di " +
+                        mib(run.folder_grew_past) + ": il caso è stato fermato");
     for (const auto& [name, cut] : run.cut_files)
-        lines.push_back("il file " + name + " è di " + number(cut.size) + " byte: se ne confrontano solo i primi " +
-                        mib(cut.compared));
+        lines.push_back("il file " + name + " è di " + number(cut.size) +
+                        " byte: se ne confrontano solo i primi " + mib(cut.compared));
     if (run.under_memcheck)
         lines.emplace_back("eseguito sotto valgrind --tool=memcheck --leak-check=full");
     if (run.read_only_folder)

@@ -1,5 +1,6 @@
 #include "worker.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "argv.hpp"
 #include "exit_status.hpp"
 #include "programs.hpp"
 #include "records.hpp"
@@ -61,7 +63,7 @@ public:
     {
         // Only for a case that stops before any check of its own says why.
         std::string message = part.message();
-        message = message.substr(0, message.find('\n'));
+        message.resize(std::min(message.find('\n'), message.size()));
         if (part.skipped() && skip_reason_.empty())
             skip_reason_ = message;
         else if (part.failed() && failure_.empty())
@@ -119,10 +121,8 @@ int work(const Options& options, Found found, const char* self)
     }
 
     std::vector<std::string> words = {self, filter, "--gtest_color=no"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    int argc = static_cast<int>(argv.size());
+    std::vector<char*> argv = harness::argv_of(words);
+    int argc = static_cast<int>(words.size());
     ::testing::InitGoogleTest(&argc, argv.data());
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     delete listeners.Release(listeners.default_result_printer());

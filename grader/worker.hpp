@@ -4,6 +4,7 @@
 #pragma once
 
 #include "options.hpp"
+#include "programs_found.hpp"
 
 namespace grader {
 

@@ -45,7 +45,8 @@ std::pair<std::string, std::string> around(std::string_view expected, std::strin
     const std::string_view before = expected.substr(0, at);
     const std::string_view after = expected.substr(at + stretch.size());
     std::string kept = std::string(before) + std::string(after);
-    if (actual.size() >= before.size() + after.size() && actual.starts_with(before) && actual.ends_with(after))
+    if (actual.size() >= before.size() + after.size() && actual.starts_with(before) &&
+        actual.ends_with(after))
         return {kept, kept};
     return {kept, std::string(actual)};
 }
@@ -62,7 +63,6 @@ void expect_open_stretch(const grading::Label& label, const std::string& expecte
                   .open_choice = choice},
                  seen);
 }
-
 
 }  // namespace
 
@@ -115,7 +115,8 @@ void expect_files(const std::map<std::string, std::string>& expected,
     grading::Value expected_names = names_of(expected);
     grading::Value actual_names = names_of(actual);
     const bool same_names = expected_names.text == actual_names.text;
-    expect_that(label::files, same_names, std::move(expected_names), std::move(actual_names), seen, choice, note);
+    expect_that(label::files, same_names, std::move(expected_names), std::move(actual_names), seen, choice,
+                note);
     for (const auto& [name, bytes] : expected) {
         const auto found = actual.find(name);
         if (found != actual.end())
@@ -136,8 +137,8 @@ void expect_output(const grading::Label& label, std::string_view expected, std::
 }
 
 void expect_files(const std::map<std::string, std::string>& expected,
-                  const std::map<std::string, std::string>& actual, const Seen& seen, const std::string& choice,
-                  const Pins& pins, const OpenParts& open, grading::Note note)
+                  const std::map<std::string, std::string>& actual, const Seen& seen,
+                  const std::string& choice, const Pins& pins, const OpenParts& open, grading::Note note)
 {
     if (!pins.files || choice.empty()) {
         expect_files(expected, actual, seen, required, note);
@@ -158,14 +159,14 @@ void expect_files(const std::map<std::string, std::string>& expected,
             for (const auto& [name, wanted] : set) {
                 const std::string& got = actual.at(name);
                 bytes += static_cast<std::size_t>(
-                    std::mismatch(wanted.begin(), wanted.end(), got.begin(), got.end()).first - wanted.begin());
+                    std::mismatch(wanted.begin(), wanted.end(), got.begin(), got.end()).first -
+                    wanted.begin());
                 bytes += wanted == got ? 1 : 0;
             }
             return bytes;
         };
-        const auto nearest = std::max_element(sets.begin(), sets.end(), [&](const auto* a, const auto* b) {
-            return alike(*a) < alike(*b);
-        });
+        const auto nearest = std::max_element(
+            sets.begin(), sets.end(), [&](const auto* a, const auto* b) { return alike(*a) < alike(*b); });
         expect_files(**nearest, actual, seen, required, grading::Note::allowed_form);
         return;
     }
@@ -242,8 +243,8 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
     // A dialogue that stalled on what the program wrote before the prompt
     // did not stall for want of a prompt: the bytes already differ.
     if (stalled && !std::string_view(expected.transcript).starts_with(result.transcript)) {
-        expect_output(shown_on, expected.transcript, result.transcript, result, expected.choice, expected.pins,
-                      expected.open, expected.note);
+        expect_output(shown_on, expected.transcript, result.transcript, result, expected.choice,
+                      expected.pins, expected.open, expected.note);
         expect_bytes(label::standard_error, "", result.err, result);
         return;
     }
@@ -262,10 +263,11 @@ void expect_dialogue(const Screen& expected, const DialogueOutcome& result)
                   expected.open, expected.note);
     if (expected.status) {
         const bool passed = !result.timed_out && result.signal == 0 && result.exit_status == *expected.status;
-        expect_that(label::exit_status, passed, value::of(value::Kind::status, static_cast<std::uint64_t>(*expected.status)),
-                    status_value(result.exit_status, result.signal, result.timed_out), result,
-                    status_class(expected.status_required, expected.choice, expected.pins,
-                                 result.given.program));
+        expect_that(
+            label::exit_status, passed,
+            value::of(value::Kind::status, static_cast<std::uint64_t>(*expected.status)),
+            status_value(result.exit_status, result.signal, result.timed_out), result,
+            status_class(expected.status_required, expected.choice, expected.pins, result.given.program));
     }
     if (expected.files)
         expect_files(*expected.files, result.files, result, expected.choice, expected.pins, expected.open,

@@ -79,11 +79,13 @@ bool expect_check(grading::Check check, const Seen& seen = {});
 
 // The same bytes, exactly.
 bool expect_bytes(const grading::Label& label, std::string_view expected, std::string_view actual,
-                  const Seen& seen, const std::string& choice = required, grading::Note note = grading::Note::none);
+                  const Seen& seen, const std::string& choice = required,
+                  grading::Note note = grading::Note::none);
 
 // A check of a shape of its own, said in short values.
 bool expect_that(const grading::Label& label, bool passed, grading::Value expected, grading::Value actual,
-                 const Seen& seen, const std::string& choice = required, grading::Note note = grading::Note::none);
+                 const Seen& seen, const std::string& choice = required,
+                 grading::Note note = grading::Note::none);
 
 // Every file by name, each with its bytes: one check for the names, one
 // for each file found.
@@ -100,8 +102,9 @@ void expect_output(const grading::Label& label, std::string_view expected, std::
 // The files left, in the class of the choice where `pins.files`, and what
 // `open` leaves of them required.
 void expect_files(const std::map<std::string, std::string>& expected,
-                  const std::map<std::string, std::string>& actual, const Seen& seen, const std::string& choice,
-                  const Pins& pins, const OpenParts& open, grading::Note note = grading::Note::none);
+                  const std::map<std::string, std::string>& actual, const Seen& seen,
+                  const std::string& choice, const Pins& pins, const OpenParts& open,
+                  grading::Note note = grading::Note::none);
 
 // The class of an exit status: required where the status is fixed, the
 // choice where it pins it, else the program's own (see status_choice).
@@ -142,6 +145,5 @@ struct Screen {
 // then the whole transcript, the status, the files and the floor. Once a
 // prompt has not come, nothing after it is looked at: the answers stopped.
 void expect_dialogue(const Screen& expected, const DialogueOutcome& result);
-
 
 }  // namespace harness

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "argv.hpp"
 #include "exchange.hpp"
 #include "failed.hpp"
 #include "folders.hpp"
@@ -28,8 +29,8 @@ grading::Given given_of(const std::string& started, const Dialogue& how)
     for (const Step& step : how.steps)
         answers += step.answer;
     given.input = answers;
-    given.input_kind =
-        how.channel == Channel::terminal ? grading::InputKind::terminal_answers : grading::InputKind::pipe_answers;
+    given.input_kind = how.channel == Channel::terminal ? grading::InputKind::terminal_answers
+                                                        : grading::InputKind::pipe_answers;
     given.conditions.input_open_after = !how.end_input;
     return given;
 }
@@ -51,6 +52,8 @@ DialogueOutcome converse(const std::string& started, const Dialogue& how)
     if (user)
         reach_through_copies(*user, executable, args, no_environment, launcher_used);
     const std::vector<std::string> command = command_line(launcher_used, executable, args, {});
+    std::vector<std::string> words = command;
+    const std::vector<char*> argv = argv_of(words);
     if (user) {
         hand_over(folder.path, *user, true);
         std::vector<std::string> given_files;
@@ -105,7 +108,7 @@ DialogueOutcome converse(const std::string& started, const Dialogue& how)
                 ::_exit(126);
             if (enclosure)
                 enclosure->start();
-            exec_program(command, folder.path);
+            exec_program(argv.data(), folder.path);
         }
         if (enclosure) {
             x.enclosure = &*enclosure;
@@ -133,7 +136,7 @@ DialogueOutcome converse(const std::string& started, const Dialogue& how)
                 ::_exit(126);
             if (enclosure)
                 enclosure->start();
-            exec_program(command, folder.path);
+            exec_program(argv.data(), folder.path);
         }
         ::setpgid(x.pid, x.pid);
         if (enclosure) {
@@ -171,7 +174,7 @@ DialogueOutcome converse(const std::string& started, const Dialogue& how)
             if (x.out.size() != seen_bytes) {
                 seen_bytes = x.out.size();
                 quiet_since = Clock::now();
-            } else if (Clock::now() - quiet_since > 250ms) {
+            } else if (Clock::now() - quiet_since > std::chrono::milliseconds(250)) {
                 quiet_since = Clock::now();
                 if (what_it_was_doing(x.pid) == grading::Stopped::waiting_for_input) {
                     while (x.output >= 0 && step(x, std::min(deadline, Clock::now() + 20ms)) &&

@@ -37,7 +37,6 @@ struct IgnoreSigpipe {
 
 }  // namespace
 
-
 Pipe make_pipe()
 {
     int ends[2];
@@ -58,13 +57,6 @@ Pipe make_resetting_connection()
     if (::write(ends[0], &unread, 1) != 1)
         fail("write");
     return {ends[0], ends[1]};
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
 }
 
 // The command line that starts the program, through the launcher if there
@@ -132,21 +124,16 @@ void prepare_child(const ChildLimits& limits, const std::vector<std::string>& en
 }
 
 // Child side: replaces the process with the program; never returns.
-[[noreturn]] void exec_program(const std::vector<std::string>& command, const fs::path& folder)
+[[noreturn]] void exec_program(char* const* argv, const fs::path& folder)
 {
     if (::chdir(folder.c_str()) != 0)
         ::_exit(126);
     // Only the three standard descriptors, as from a shell: whatever the
     // test runner left open must not move the program's own files.
     ::close_range(3, ~0U, 0);
-    std::vector<char*> argv;
-    for (const auto& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
+    ::execvp(argv[0], argv);
     ::_exit(127);
 }
-
 
 bool still_open(const Exchange& x)
 {
@@ -234,7 +221,8 @@ bool step(Exchange& x, Clock::time_point deadline)
 // A program seen blocked reading a standard input that the harness keeps
 // open, once it has been given all there is, would wait for ever: the wait
 // stops there, and says so.
-bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_open, grading::Stopped& stopped)
+bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_open,
+                      grading::Stopped& stopped)
 {
     std::size_t seen_bytes = x.out.size() + x.err.size();
     auto quiet_since = Clock::now();
@@ -248,7 +236,7 @@ bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_o
         if (x.out.size() + x.err.size() != seen_bytes) {
             seen_bytes = x.out.size() + x.err.size();
             quiet_since = Clock::now();
-        } else if (Clock::now() - quiet_since > 250ms) {
+        } else if (Clock::now() - quiet_since > std::chrono::milliseconds(250)) {
             quiet_since = Clock::now();
             if (what_it_was_doing(x.pid) == grading::Stopped::waiting_for_input) {
                 stopped = grading::Stopped::waiting_for_input;

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include "failed.hpp"
 #include "isolation.hpp"
 #include "record.hpp"
 
@@ -29,7 +30,6 @@ Pipe make_pipe();
 // reads makes our close a reset: once the program has read what we wrote,
 // its next read fails with ECONNRESET instead of meeting the end of input.
 Pipe make_resetting_connection();
-void close_fd(int& fd);
 void set_nonblocking(int fd);
 
 // The command line that starts a program under test (by its name) or an
@@ -58,8 +58,9 @@ struct ChildLimits {
 // the address space is limited for the program alone).
 void prepare_child(const ChildLimits& limits, const std::vector<std::string>& environment, bool sandboxed);
 
-// Child side: replaces the process with the program; never returns.
-[[noreturn]] void exec_program(const std::vector<std::string>& command, const std::filesystem::path& folder);
+// Child side: replaces the process with the program (argv from argv_of,
+// made before the fork) in its folder; never returns.
+[[noreturn]] void exec_program(char* const* argv, const std::filesystem::path& folder);
 
 // Parent side: what it feeds the child and what it collects from it.
 struct Exchange {
@@ -89,7 +90,8 @@ constexpr int patience = 10;
 // A program seen blocked reading a standard input that the harness keeps
 // open, once it has been given all there is, would wait for ever: the wait
 // stops there, and says so.
-bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_open, grading::Stopped& stopped);
+bool wait_for_the_end(Exchange& x, Clock::time_point deadline, bool input_kept_open,
+                      grading::Stopped& stopped);
 
 // What the processes of the group were doing when they were stopped.
 grading::Stopped what_it_was_doing(pid_t group);

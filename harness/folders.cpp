@@ -157,7 +157,7 @@ std::map<std::string, std::string> files_in(const fs::path& folder, grading::Con
 fs::path prepared_file(const fs::path& folder, const std::string& name, const std::string& bytes,
                        fs::perms permissions)
 {
-    const fs::path path = folder / name;
+    fs::path path = folder / name;
     write_file(path, bytes);
     fs::permissions(path, permissions);
     grading::Given& prepared = this_test().prepared[folder];
@@ -183,9 +183,8 @@ void add_what_the_folder_holds(grading::Given& given, const fs::path& shared)
     before.push_back(std::move(alone));
 }
 
-ReportFile::ReportFile()
+ReportFile::ReportFile() : path((fs::temp_directory_path() / "memoria-XXXXXX").string())
 {
-    path = (fs::temp_directory_path() / "memoria-XXXXXX").string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         fail("mkstemp");

@@ -48,7 +48,8 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 // read back whole (what the run left closed to its owner too) up to a cap
 // far above any case's; a file cut there is said in `conditions`. A file or
 // folder that cannot be read back is an error that names it.
-std::map<std::string, std::string> files_in(const std::filesystem::path& folder, grading::Conditions& conditions);
+std::map<std::string, std::string> files_in(const std::filesystem::path& folder,
+                                            grading::Conditions& conditions);
 
 // What a run in a folder the test shares between runs was given besides:
 // the files the test prepared there, and the runs before it, which must be

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "argv.hpp"
+#include "failed.hpp"
 #include "scratch_tree.hpp"
 
 namespace fs = std::filesystem;
@@ -33,18 +35,6 @@ Setting& chosen()
 {
     static Setting current;
     return current;
-}
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
 }
 
 // The options of every sandbox: a namespace of its own for everything
@@ -182,7 +172,7 @@ void kill_every_child()
 // none is left.
 void end_every_child()
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         kill_every_child();
         bool reaped = false;
@@ -225,7 +215,6 @@ std::optional<uid_t> program_user()
     return chosen().user;
 }
 
-
 bool become(uid_t user, gid_t group)
 {
     return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
@@ -249,9 +238,7 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
         // As root the user is the worker's own; otherwise the limit comes
         // on top of what the user runs already.
         processes_ = user ? process_limit : tasks_of(::getuid()) + process_limit;
-        for (std::string& word : needs_.command)
-            argv_.push_back(word.data());
-        argv_.push_back(nullptr);
+        argv_ = argv_of(needs_.command);
         return;
     }
 
@@ -267,6 +254,7 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
         fs::path from;
     };
     std::vector<Mount> mounts;
+    mounts.reserve(hidden.size() + shown.size());
     for (const fs::path& each : hidden)
         mounts.push_back(each == "/tmp" ? Mount{each, writable, private_tmp_} : Mount{each, tmpfs, {}});
     for (const fs::path& each : shown)
@@ -336,9 +324,7 @@ Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
         words_.insert(words_.end(), {"--env", entry});
     words_.push_back("--");
     words_.insert(words_.end(), needs_.command.begin(), needs_.command.end());
-    for (std::string& word : words_)
-        argv_.push_back(word.data());
-    argv_.push_back(nullptr);
+    argv_ = argv_of(words_);
     for (int* ends : {info_, status_, go_})
         if (::pipe2(ends, O_CLOEXEC) != 0)
             fail("pipe2");
@@ -449,7 +435,7 @@ pid_t Enclosure::started(pid_t child)
     close_fd(stdio_[1]);
     // bubblewrap says which process is the sandbox's first, as soon as it is made.
     std::string info;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (info.find('}') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd wait{info_[0], POLLIN, 0};
         if (::poll(&wait, 1, 100) <= 0)
@@ -476,7 +462,7 @@ pid_t Enclosure::started(pid_t child)
         ::waitpid(outer_, nullptr, 0);
         over_ = true;
         remove_tree(private_tmp_);
-        throw std::runtime_error("bubblewrap non ha avviato il programma nella sua sandbox");
+        throw std::runtime_error("bubblewrap did not start the program in its sandbox");
     }
     close_fd(go_[1]);
     ::fcntl(status_[0], F_SETFL, ::fcntl(status_[0], F_GETFL) | O_NONBLOCK);
@@ -504,7 +490,7 @@ bool Enclosure::ended(int& status)
 bool Enclosure::folder_full()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (full_ || now - looked_at_ < 100ms)
+    if (full_ || now - looked_at_ < std::chrono::milliseconds(100))
         return full_;
     looked_at_ = now;
     const std::uintmax_t allowed = folder_at_start_ + folder_limit;
@@ -599,10 +585,7 @@ SandboxTrial sandbox_trial(const std::string& bwrap, std::optional<uid_t> user)
         return {.outcome = SandboxTrial::Outcome::missing};
     std::vector<std::string> words = base_words(bwrap, false);
     words.insert(words.end(), {"--remount-ro", "/dev", "--", "/bin/true"});
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = argv_of(words);
     const pid_t child = ::fork();
     if (child < 0)
         fail("fork");
@@ -667,9 +650,6 @@ WorkerUsers::WorkerUsers(int count)
         users_.push_back(user);
         claims_.push_back(claim);
     }
-    if (static_cast<int>(users_.size()) < count)
-        throw std::runtime_error("non trovo " + std::to_string(count) +
-                                 " utenti senza privilegi liberi per i programmi provati");
 }
 
 WorkerUsers::~WorkerUsers()

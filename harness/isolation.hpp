@@ -135,8 +135,8 @@ std::string bwrap_on_path();
 struct SandboxTrial {
     enum class Outcome { starts, missing, too_slow, fails };
     Outcome outcome = Outcome::starts;
-    int exit_status = -1;  // with fails: bubblewrap's status, or -1
-    int signal = 0;        // with fails: the signal that ended it, or 0
+    int exit_status = -1;    // with fails: bubblewrap's status, or -1
+    int signal = 0;          // with fails: the signal that ended it, or 0
     int waited_seconds = 0;  // with too_slow: how long it was given
     bool starts() const
     {
@@ -158,6 +158,11 @@ public:
     uid_t operator[](std::size_t worker) const
     {
         return users_.at(worker);
+    }
+    // As many as asked for, or fewer where no more are free.
+    std::size_t size() const
+    {
+        return users_.size();
     }
 
 private:

@@ -50,8 +50,12 @@ inline harness::Outcome run(const std::string& name, harness::Run how)
     harness::refuse_a_missing_program(name);
     const std::vector<std::string> program_args = how.args;
     // Inline frames add nothing to a verdict, and cost each start.
-    std::vector<std::string> args = {"-q", "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
-                                     "--errors-for-leak-kinds=all", "--read-inline-info=no"};
+    std::vector<std::string> args = {"-q",
+                                     "--error-exitcode=99",
+                                     "--leak-check=full",
+                                     "--show-leak-kinds=all",
+                                     "--errors-for-leak-kinds=all",
+                                     "--read-inline-info=no"};
     const std::vector<std::string> words = harness::starting_words(name);
     args.insert(args.end(), words.begin(), words.end());
     args.insert(args.end(), how.args.begin(), how.args.end());

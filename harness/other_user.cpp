@@ -30,8 +30,6 @@ Unavailable unprivileged_runs_unavailable()
     return scratch_root_unavailable();
 }
 
-
-
 // Who runs the program, when not the user of the suite: as root under
 // isolation, the worker's own user, in every run; otherwise, as root, the
 // unprivileged user in a run that asks for it.
@@ -63,7 +61,6 @@ fs::path on_path(const std::string& command)
             return fs::path(folder) / command;
     return command;
 }
-
 
 // What the user must reach for the run to mean anything: its folder, the
 // executable and what its command names, the preload libraries, and the

@@ -51,7 +51,8 @@ struct Access {
 // What the user must reach for a run to mean anything.
 std::vector<Access> needed_by(const std::vector<std::string>& given_files, const std::string& started,
                               const std::vector<std::string>& command, std::size_t arg_count,
-                              const std::vector<std::string>& environment, const std::filesystem::path& folder);
+                              const std::vector<std::string>& environment,
+                              const std::filesystem::path& folder);
 // Throws, naming the first that the user cannot reach, and records it.
 void check_reachable(const User& user, const std::vector<Access>& needed);
 

@@ -80,11 +80,11 @@ struct Conditions {
     std::optional<std::uint64_t> file_size_limit{};
     std::optional<std::uint64_t> stack_limit{};
     std::optional<unsigned> umask{};
-    bool unprivileged = false;         // run as a user of no privilege
-    bool under_memcheck = false;       // run under valgrind's memcheck
-    bool read_only_folder = false;     // a folder chiusa/ that may be read and not written
-    bool input_open_after = false;     // a dialogue's input open after its last answer
-    std::uint64_t folder_grew_past = 0;         // stopped when its folder grew past these bytes; 0: not
+    bool unprivileged = false;                   // run as a user of no privilege
+    bool under_memcheck = false;                 // run under valgrind's memcheck
+    bool read_only_folder = false;               // a folder chiusa/ that may be read and not written
+    bool input_open_after = false;               // a dialogue's input open after its last answer
+    std::uint64_t folder_grew_past = 0;          // stopped when its folder grew past these bytes; 0: not
     std::map<std::string, CutFile> cut_files{};  // files read back only in part, by name
 };
 
@@ -93,11 +93,11 @@ enum class Preload { none, faults, failing_malloc };
 
 // What one run was given: enough to show it and to repeat it by hand.
 struct Given {
-    std::string program{};               // "valmedio.x"
-    std::vector<std::string> args{};     // after the program name
+    std::string program{};            // "valmedio.x"
+    std::vector<std::string> args{};  // after the program name
     InputKind input_kind = InputKind::bytes;
-    std::optional<std::string> input{};  // the bytes of a pipe or a dialogue's answers
-    std::string input_path{};            // of a file given as standard input
+    std::optional<std::string> input{};             // the bytes of a pipe or a dialogue's answers
+    std::string input_path{};                       // of a file given as standard input
     std::map<std::string, std::string> files{};     // created in the working folder first
     std::map<std::string, std::uintmax_t> sizes{};  // files made this long, zero bytes after their own
     std::map<std::string, unsigned> modes{};        // files given a mode of their own (0400, ...)
@@ -259,7 +259,8 @@ inline grading::Value bytes(std::string text)
 {
     return {.kind = Kind::bytes, .text = std::move(text)};
 }
-inline grading::Value with_text(Kind kind, std::string text, std::uint64_t number = 0, std::uint64_t other = 0)
+inline grading::Value with_text(Kind kind, std::string text, std::uint64_t number = 0,
+                                std::uint64_t other = 0)
 {
     return {.kind = kind, .text = std::move(text), .number = number, .other = other};
 }

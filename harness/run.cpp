@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "argv.hpp"
 #include "exchange.hpp"
 #include "failed.hpp"
 #include "folders.hpp"
@@ -77,7 +78,8 @@ std::vector<std::string> preload_environment(const Preload& preload)
 {
     if (preload.library == grading::Preload::none)
         return {};
-    std::vector<std::string> environment = {"LD_PRELOAD=" + support_path() + "/" + preload_file(preload.library)};
+    std::vector<std::string> environment = {"LD_PRELOAD=" + support_path() + "/" +
+                                            preload_file(preload.library)};
     environment.insert(environment.end(), preload.settings.begin(), preload.settings.end());
     if (address_sanitizer_build) {
         const char* options = std::getenv("ASAN_OPTIONS");
@@ -167,6 +169,8 @@ Outcome run_program(const std::string& started, const Run& how, const std::vecto
     for (const auto& [name, size] : how.sizes)
         fs::resize_file(folder.path / name, size);
     const std::vector<std::string> command = command_line(launcher_used, executable, args, environment);
+    std::vector<std::string> words = command;
+    const std::vector<char*> argv = argv_of(words);
     const auto* read_file = std::get_if<input::File>(&how.input);
     if (user) {
         // The folder is the user's own, as a home folder would be; what a
@@ -223,7 +227,8 @@ Outcome run_program(const std::string& started, const Run& how, const std::vecto
                 ::_exit(126);
             ::dup2(fd, STDIN_FILENO);
         } else if (const auto* write_only = std::get_if<input::WriteOnly>(&how.input)) {
-            const int fd = ::open((folder.path / write_only->path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int fd =
+                ::open((folder.path / write_only->path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (fd < 0)
                 ::_exit(126);
             ::dup2(fd, STDIN_FILENO);
@@ -252,7 +257,7 @@ Outcome run_program(const std::string& started, const Run& how, const std::vecto
             ::_exit(126);
         if (enclosure)
             enclosure->start();
-        exec_program(command, folder.path);
+        exec_program(argv.data(), folder.path);
     }
     ::setpgid(x.pid, x.pid);  // as the child does, whichever comes first
     if (enclosure) {
@@ -278,9 +283,8 @@ Outcome run_program(const std::string& started, const Run& how, const std::vecto
     add_what_the_folder_holds(result.given, how.folder);
     const auto started_at = Clock::now();
     result.time_limit = time_limit(how.timeout);
-    result.timed_out =
-        !wait_for_the_end(x, started_at + (how.may_not_end ? 1 : patience) * result.time_limit,
-                          std::holds_alternative<input::KeptOpen>(how.input), result.stopped);
+    result.timed_out = !wait_for_the_end(x, started_at + (how.may_not_end ? 1 : patience) * result.time_limit,
+                                         std::holds_alternative<input::KeptOpen>(how.input), result.stopped);
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     kill_and_reap(x);
     record_status(x, result.exit_status, result.signal);

@@ -81,14 +81,15 @@ Preload failing_malloc(const std::vector<std::string>& settings);
 
 // A run of one program with all of its input given up front.
 struct Run {
-    std::vector<std::string> args{};  // after the program name
-    Input input{};                    // an empty pipe unless said
-    std::map<std::string, std::string> files{};     // created in the working folder first
-    std::map<std::string, std::uintmax_t> sizes{};  // of those, files made this long: zero bytes follow, sparse
-    std::filesystem::path folder{};                 // empty: a fresh folder, removed afterwards
-    std::optional<std::string> output_path{};       // standard output to this file, not a pipe
-    bool close_output = false;                      // standard output closed
-    std::optional<rlim_t> address_space_limit{};    // RLIMIT_AS of the child
+    std::vector<std::string> args{};             // after the program name
+    Input input{};                               // an empty pipe unless said
+    std::map<std::string, std::string> files{};  // created in the working folder first
+    std::map<std::string, std::uintmax_t>
+        sizes{};                                  // of those, files made this long: zero bytes follow, sparse
+    std::filesystem::path folder{};               // empty: a fresh folder, removed afterwards
+    std::optional<std::string> output_path{};     // standard output to this file, not a pipe
+    bool close_output = false;                    // standard output closed
+    std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS of the child
     std::optional<rlim_t> file_size_limit{};  // RLIMIT_FSIZE of the child: a longer write fails with EFBIG;
                                               // empty: 4 GiB, and a longer write kills the child
     std::optional<rlim_t> stack_limit{};      // RLIMIT_STACK of the child

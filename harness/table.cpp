@@ -41,7 +41,8 @@ Unavailable unavailable_here(const Case& row)
 void expect_as_the_row_says(const Case& row, const Outcome& result)
 {
     if (row.out)
-        expect_output(label::standard_output, *row.out, result.out, result, row.choice, row.pins, row.open, row.note);
+        expect_output(label::standard_output, *row.out, result.out, result, row.choice, row.pins, row.open,
+                      row.note);
     // Under memcheck, an error takes the place of the program's status:
     // its verdict is two checks of their own, memory used wrongly and
     // memory not given back.
@@ -49,16 +50,18 @@ void expect_as_the_row_says(const Case& row, const Outcome& result)
     if (result.memcheck) {
         const MemcheckReport& report = *result.memcheck;
         const bool unexplained = memcheck_error && report.errors.empty() && report.leaks.empty();
-        const grading::Value errors = unexplained ? value::of(value::Kind::memcheck_status, memcheck_error_status)
-                                      : report.errors.empty() ? value::of(value::Kind::no_memory_errors)
-                                                              : value::with_text(value::Kind::shown, report.errors);
+        const grading::Value errors =
+            unexplained             ? value::of(value::Kind::memcheck_status, memcheck_error_status)
+            : report.errors.empty() ? value::of(value::Kind::no_memory_errors)
+                                    : value::with_text(value::Kind::shown, report.errors);
         expect_that(label::memory_errors, errors.kind == value::Kind::no_memory_errors,
-                    value::of(value::Kind::no_memory_errors), errors, result, row.unset_values ? row.choice : required);
-        expect_that(label::memory_not_given_back, report.leaks.empty(), value::of(value::Kind::no_blocks_lost),
+                    value::of(value::Kind::no_memory_errors), errors, result,
+                    row.unset_values ? row.choice : required);
+        expect_that(label::memory_not_given_back, report.leaks.empty(),
+                    value::of(value::Kind::no_blocks_lost),
                     report.leaks.empty() ? value::of(value::Kind::no_blocks_lost)
                                          : value::with_text(value::Kind::shown, report.leaks),
-                    result,
-                    release_class(result.given.program));
+                    result, release_class(result.given.program));
     }
     if (!memcheck_error)
         expect_status(result, row.status, row.any_failure,
@@ -79,8 +82,7 @@ Unavailable unavailable_for(const std::string& executable, const Run& how)
     if (preloads && kind != ProgramKind::dynamic_native)
         return {grading::Unmet::preload_needs_dynamic_native};
     const bool limits_memory = how.address_space_limit.has_value() || how.measure_memory;
-    if (limits_memory && kind != ProgramKind::dynamic_native &&
-        kind != ProgramKind::static_native)
+    if (limits_memory && kind != ProgramKind::dynamic_native && kind != ProgramKind::static_native)
         return {grading::Unmet::memory_of_a_command};
     if (how.unprivileged && running_as_root() && kind == ProgramKind::command)
         return {grading::Unmet::command_as_unprivileged};

@@ -92,7 +92,8 @@ private:
 };
 
 // Skips the test, saying why, when the run cannot be made here.
-#define SKIP_UNLESS_AVAILABLE(executable, how) SKIP_IF_UNAVAILABLE(::harness::unavailable_for((executable), (how)))
+#define SKIP_UNLESS_AVAILABLE(executable, how)                                                               \
+    SKIP_IF_UNAVAILABLE(::harness::unavailable_for((executable), (how)))
 
 // Each row run twice with a standard output that fails: closed, when its
 // status only has to say that it failed, and the full device, when it must

@@ -19,7 +19,8 @@ std::ostream& operator<<(std::ostream& out, const Unavailable& unavailable)
         out << "the memory of a program started through a command is its interpreter's too";
         break;
     case grading::Unmet::command_as_unprivileged:
-        out << "as root, a command is not run as " << user << ": what it starts may be out of that user's reach";
+        out << "as root, a command is not run as " << user
+            << ": what it starts may be out of that user's reach";
         break;
     case grading::Unmet::memcheck_needs_dynamic_native:
         out << "memcheck is run on dynamically linked programs of this machine only";

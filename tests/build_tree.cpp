@@ -7,7 +7,8 @@
 
 harness::Settings harness::this_programs_settings()
 {
-    Settings settings{.programs = PROGRAM_DIR, .support = SUPPORT_DIR, .scratch_root_name = SCRATCH_ROOT_NAME};
+    Settings settings{
+        .programs = PROGRAM_DIR, .support = SUPPORT_DIR, .scratch_root_name = SCRATCH_ROOT_NAME};
     std::istringstream words(PROGRAM_LAUNCHER);
     for (std::string word; words >> word;)
         settings.launcher.push_back(word);

@@ -12,12 +12,12 @@
 #include <gtest/gtest-spi.h>
 #include <signal.h>
 
-#include "checks.hpp"
-#include "record.hpp"
 #include "bytes.hpp"
+#include "checks.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
 #include "programs.hpp"
+#include "record.hpp"
 #include "run.hpp"
 #include "table.hpp"
 
@@ -60,8 +60,9 @@ TEST(Recording, EveryCheckOfARunReachesTheRecorder)
                 .choice = "shared-answers"_choice,
                 .note = grading::Note::draws_of_rand},
                result);
-    EXPECT_EQ(recording.labels(), (std::vector<std::string>{"standard output", "exit status", "files",
-                                                            "end of the run", "time limit", "standard error"}));
+    EXPECT_EQ(recording.labels(),
+              (std::vector<std::string>{"standard output", "exit status", "files", "end of the run",
+                                        "time limit", "standard error"}));
     for (const grading::Check& check : recording.checks) {
         EXPECT_TRUE(check.passed) << described(check.label);
         EXPECT_EQ(check.test, "Recording.EveryCheckOfARunReachesTheRecorder");
@@ -90,9 +91,9 @@ TEST(Recording, AChoiceDecidesOnlyWhatItPins)
                                         .open = {.out = "Salve.\n"}},
                                        result),
                             "standard output");
-    ASSERT_EQ(recording.labels(), (std::vector<std::string>{"standard output", "standard output", "exit status",
-                                                            "files", "end of the run", "time limit",
-                                                            "standard error"}));
+    ASSERT_EQ(recording.labels(),
+              (std::vector<std::string>{"standard output", "standard output", "exit status", "files",
+                                        "end of the run", "time limit", "standard error"}));
     EXPECT_FALSE(recording.checks[0].passed);
     EXPECT_EQ(recording.checks[0].choice, "shared-answers");
     // Compared without the open stretch and what stands in its place.
@@ -126,7 +127,8 @@ TEST(Recording, AFailedCheckIsRecordedAsWell)
 {
     const Recording recording;
     const Outcome result = run(helper, {.input = "7 Bruno"});
-    EXPECT_NONFATAL_FAILURE(expect_bytes(label::standard_output, "altro", result.out, result), "standard output");
+    EXPECT_NONFATAL_FAILURE(expect_bytes(label::standard_output, "altro", result.out, result),
+                            "standard output");
     ASSERT_EQ(recording.checks.size(), 1u);
     EXPECT_FALSE(recording.checks[0].passed);
     EXPECT_EQ(recording.checks[0].expected.text, "altro");
@@ -241,7 +243,8 @@ TEST(ProgramsUnderTest, ACommandInAnotherFolder)
     EXPECT_BYTES("ciao\n", converse("sillabix.x", {.end_input = false}).transcript);
     EXPECT_EQ(unavailable_for("sillabix.x", {.preload = faults({})}).why,
               grading::Unmet::preload_needs_dynamic_native);
-    EXPECT_EQ(unavailable_for("sillabix.x", {.measure_memory = true}).why, grading::Unmet::memory_of_a_command);
+    EXPECT_EQ(unavailable_for("sillabix.x", {.measure_memory = true}).why,
+              grading::Unmet::memory_of_a_command);
 }
 
 // A case that comes to a missing program stops there, and says so in the

@@ -7,10 +7,10 @@
 
 #include <sys/stat.h>
 
-#include "isolation.hpp"
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "isolation.hpp"
 #include "programs.hpp"
 #include "run.hpp"
 #include "scratch_tree.hpp"

@@ -20,8 +20,8 @@
 #include "dialogue.hpp"
 #include "folders.hpp"
 #include "programs.hpp"
-#include "run.hpp"
 #include "readme_markers.hpp"
+#include "run.hpp"
 
 namespace {
 

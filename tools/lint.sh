@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The static checks of the sources, as CI runs them:
-#   tools/lint.sh tidy          clang-tidy (.clang-tidy) over the programs and text_io/
+#   tools/lint.sh tidy          clang-tidy (.clang-tidy) over the programs, text_io/, harness/,
+#                               cases/ and grader/
 #   tools/lint.sh cppcheck      cppcheck over the same sources
 #   tools/lint.sh format-check  clang-format --dry-run -Werror over every C and C++ source
 #   tools/lint.sh format        clang-format -i over the same files: formats them in place
@@ -16,8 +17,10 @@ cd "$(dirname "$0")/.."
 
 jobs=${LINT_JOBS:-$(nproc)}
 # A build tree of its own, only configured: its compile_commands.json
-# gives clang-tidy and cppcheck the flags of every program and of text_io/,
-# and nothing else (no tests, no benchmarks).
+# gives clang-tidy and cppcheck the flags of every program, of text_io/,
+# and of the grader with the harness, its support files and the cases it
+# is built from; nothing else (not ctest's tests, not the grader's tests
+# with their learner-style fixtures, not the benchmarks).
 lint_build=build/lint
 
 require() {
@@ -61,7 +64,7 @@ run_cppcheck() {
     echo "+ $(cppcheck --version)"
     # --error-exitcode: any finding fails the run.
     cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
-        --std=c++20 --quiet -j "$jobs" --project="$lint_build/compile_commands.json"
+        --library=googletest --std=c++20 --quiet -j "$jobs" --project="$lint_build/compile_commands.json"
 }
 
 # .clang-format describes the style for clang-format 14; another version

@@ -134,7 +134,9 @@ struct FailingChoice {
 
 // The kinds as the report words them, and as README.md does.
 const std::vector<std::pair<std::string, std::string>> kind_words = {
-    {"scelta libera", "open"}, {"correzione di questo progetto", "mended"}, {"aggiunta di questo progetto", "extra"}};
+    {"scelta libera", "open"},
+    {"correzione di questo progetto", "mended"},
+    {"aggiunta di questo progetto", "extra"}};
 
 // The choices that fail, from the report: each failing case is headed
 // "  KIND OF FAILURE (KIND: KEY, KEY; KIND: KEY): CASE", under the line of
@@ -294,8 +296,9 @@ TEST(FaithfulFolder, TheTableHasARowForEveryChoiceOfTheReadme)
 // blank as ·, a line end as ↵).
 // The cases a row grades: all but the slowest, which no row's fault needs,
 // unless it names its own.
-const std::string light_cases = "-FaultLargeInput.*:-AnagraficaList.*:-GirandixRandom.DrawsAreThoseOfRand:"
-                                "-FaultMemory.*:-*Memcheck*:-GirandixMemory.*";
+const std::string light_cases =
+    "-FaultLargeInput.*:-AnagraficaList.*:-GirandixRandom.DrawsAreThoseOfRand:"
+    "-FaultMemory.*:-*Memcheck*:-GirandixMemory.*";
 
 struct FaultRow {
     std::string name;
@@ -441,7 +444,8 @@ const std::vector<FaultRow> fault_rows = {
      R"(    if (scanf("%d", &letto) != 1) return 1;)", "Generazione·effettuata"},
     {"ValmedioShortSourceNoCopy", "valmedio", R"(fscanf(sorgente, "%d", &valori[i]);)",
      R"(if (fscanf(sorgente, "%d", &valori[i]) != 1) return 1;)", "Operazione·effettuata"},
-    {"GirandixBuildsBeforeReleasing", "girandix",
+    {"GirandixBuildsBeforeReleasing",
+     "girandix",
      "        if (matrice != NULL)\n            libera_matrice(matrice, rango_matrice);\n"
      "        matrice = crea_matrice(rango);\n",
      "        {\n            int **nuova = crea_matrice(rango);\n            if (matrice != NULL)\n"
@@ -450,9 +454,14 @@ const std::vector<FaultRow> fault_rows = {
      false,
      {},
      "FaultMemory.GirandixHoldsOneMatrixAtATime"},
-    {"GirandixNeverReleases", "girandix",
+    {"GirandixNeverReleases",
+     "girandix",
      "    if (matrice != NULL)\n        libera_matrice(matrice, rango_matrice);\n    return 0;",
-     "    return 0;", "definitely lost", false, {}, "GirandixMemory.*:Programs/Memcheck.*Girandix*"},
+     "    return 0;",
+     "definitely lost",
+     false,
+     {},
+     "GirandixMemory.*:Programs/Memcheck.*Girandix*"},
 };
 
 // The other program graded with a broken one, as it is: the one it works

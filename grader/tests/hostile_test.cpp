@@ -17,10 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "isolation.hpp"
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "isolation.hpp"
 #include "programs.hpp"
 #include "run.hpp"
 #include "table.hpp"
