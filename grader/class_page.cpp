@@ -155,17 +155,6 @@ std::string counts_block(const Cell& cell)
     return text;
 }
 
-std::string section_of(const LearnerRow& learner, const Cell& cell, const std::string& anchor)
-{
-    std::string text = "<section class=\"cell\" id=\"" + anchor + "\">\n<h2><span class=\"name\">" +
-                       html(learner.name) + "</span>: " + html(cell.program) + "</h2>\n" + counts_block(cell);
-    if (!cell.failing.empty())
-        text += "<p class=\"marks\">segni: " + html(legend(Alphabet::utf8)) + "</p>\n";
-    for (const FailingCase& failing : cell.failing)
-        text += case_block(failing);
-    return text + "<p class=\"back\"><a href=\"#tabella\">torna alla tabella</a></p>\n</section>\n";
-}
-
 const char* standing_class(Standing standing)
 {
     switch (standing) {
@@ -179,6 +168,20 @@ const char* standing_class(Standing standing)
         break;
     }
     return "cannot";
+}
+
+std::string section_of(const LearnerRow& learner, const Cell& cell, const std::string& anchor)
+{
+    std::string text = std::string("<section class=\"cell ") + standing_class(standing_of(learner, &cell)) +
+                       "\" id=\"" + anchor + "\">\n<h2><span class=\"name\">" + html(learner.name) +
+                       "</span>: " + html(cell.program) + "</h2>\n" + counts_block(cell);
+    if (cell.failing.empty() && !cell.missing)
+        text += "<p>nessun caso non superato</p>\n";
+    if (!cell.failing.empty())
+        text += "<p class=\"marks\">segni: " + html(legend(Alphabet::utf8)) + "</p>\n";
+    for (const FailingCase& failing : cell.failing)
+        text += case_block(failing);
+    return text + "<p class=\"back\"><a href=\"#tabella\">torna alla tabella</a></p>\n</section>\n";
 }
 
 std::string table_block(const ClassTable& table)
@@ -219,10 +222,12 @@ std::string table_block(const ClassTable& table)
     return text + "</tr></tfoot>\n</table>\n</div>\n";
 }
 
-// Colours that say the same on a screen and on paper; the table scrolls
+// Colours that say the same on a screen and on paper, where only the cells
+// that failed or miss a program (or the one opened) follow the table. It scrolls
 // sideways on a narrow screen, the learners' names staying in view.
 constexpr const char* style = R"(:root { color-scheme: light; }
-body { font-family: system-ui, sans-serif; margin: 1rem; line-height: 1.4; color: #111; background: #fff; }
+body { font-family: system-ui, sans-serif; margin: 1rem; line-height: 1.4; color: #111;
+  background: #fff; }
 h1 { font-size: 1.3rem; margin: 0 0 .5rem; }
 h2 { font-size: 1.15rem; }
 h3 { font-size: 1rem; overflow-wrap: anywhere; }
@@ -231,12 +236,14 @@ table { border-collapse: collapse; }
 th, td { border: 1px solid #888; padding: .3rem .6rem; text-align: left; }
 td { white-space: nowrap; }
 thead th { background: #eee; }
-tbody th, tfoot th { position: sticky; left: 0; background: #fff; font-weight: normal; overflow-wrap: anywhere; }
+thead th:first-child { position: sticky; left: 0; }
+tbody th, tfoot th { position: sticky; left: 0; background: #fff; font-weight: normal;
+  overflow-wrap: anywhere; }
 td a { display: block; color: inherit; }
-.passed { background: #c8e6c9; }
-.failed { background: #f5b7b1; }
-.missing { background: #ffe08a; }
-.cannot { background: #d5d5d5; font-style: italic; white-space: normal; }
+td.passed, li.passed { background: #c8e6c9; }
+td.failed, li.failed { background: #f5b7b1; }
+td.missing, li.missing { background: #ffe08a; }
+td.cannot, li.cannot { background: #d5d5d5; font-style: italic; white-space: normal; }
 tfoot td { font-weight: bold; }
 .legend { display: flex; flex-wrap: wrap; gap: .5rem; padding: 0; list-style: none; }
 .legend li { padding: .1rem .5rem; border: 1px solid #888; }
@@ -262,8 +269,9 @@ pre.lines mark { background: #ffd54f; }
   body { margin: 0; }
   .scroll { overflow: visible; }
   td a { text-decoration: none; }
-  .cell { display: block; break-inside: avoid-page; }
+  .cell.failed, .cell.missing { display: block; }
   body:has(.cell:target) .cell:not(:target) { display: none; }
+  .cell:target { display: block; }
   .case { break-inside: avoid; }
   pre.lines { white-space: pre-wrap; overflow-wrap: anywhere; }
   .back { display: none; }

@@ -425,7 +425,8 @@ TEST_F(ClassPageInChromium, ShowsTheCellItsAnchorOpensAndRunsNothingOfTheProgram
 }
 
 // On a phone the page keeps to the screen's width: the table scrolls
-// within its own box, the opened cell's lines within theirs.
+// within its own box, the opened cell's lines within theirs. Anything
+// wider would widen the page's viewport past the phone's 390 pixels.
 TEST_F(ClassPageInChromium, KeepsToAPhonesWidth)
 {
     if (!open(phone, grader::cell_anchor(4, 1)))

@@ -373,9 +373,10 @@ TEST(ClassPage, AnchorsEveryCellByItsPlace)
     EXPECT_EQ(grader::cell_anchor(0, 0), "c0-0");
     EXPECT_EQ(grader::cell_anchor(12, 5), "c12-5");
     const std::string page = grader::class_page(class_of_five::table());
-    EXPECT_NE(page.find("<section class=\"cell\" id=\"c4-1\">\n<h2><span class=\"name\">nicol\\xf2</span>: "
-                        "stringa.x</h2>"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("<section class=\"cell failed\" id=\"c4-1\">\n<h2><span class=\"name\">nicol\\xf2</span>: "
+                  "stringa.x</h2>"),
+        std::string::npos);
 }
 
 // The caret stands after the received line's characters up to the
