@@ -91,7 +91,7 @@ Cell sillabix_failing()
     without_blank.erase(without_blank.find(" \nEsco"), 1);
     blank.differences = {shown("uscita standard", demonstration, without_blank)};
     blank.try_it =
-        "cd \"$(mktemp -d)\" && /classe/dario/sillabix.x  # ingresso standard: una pipe che resta "
+        "cd \"$(mktemp -d)\" && /scuola/3ªB/dario/sillabix.x  # ingresso standard: una pipe che resta "
         "aperta dopo questi byte";
     blank.also_in = {"Programs/Memcheck.FindsNothing/Sillabix",
                      "Arguments/Sillabix.WritesTheDemonstrationAndIgnoresArguments/none"};
@@ -107,7 +107,7 @@ Cell sillabix_failing()
                           shown("errore standard", "", hostile_output)};
     markup.differences[1].diagnosis = "il programma ha scritto su errore standard: " +
                                       grader::visible_line(hostile_output, grader::Alphabet::utf8);
-    markup.try_it = "cd \"$(mktemp -d)\" && /classe/dario/sillabix.x '<b>' '&amp;' \"'\" < /dev/null";
+    markup.try_it = "cd \"$(mktemp -d)\" && /scuola/3ªB/dario/sillabix.x '<b>' '&amp;' \"'\" < /dev/null";
     cell.failing = {blank, markup};
     return cell;
 }
@@ -126,7 +126,7 @@ Cell stringa_failing()
     windows.differences = {
         shown("uscita standard", "Campo 1:\tuno\nCampo 2:\tdue\n", "Campo 1:\tuno\r\nCampo 2:\tdue\r\n")};
     windows.try_it =
-        "cd \"$(mktemp -d)\" && printf 'uno;due\\n' > testo.txt && /classe/nicol\\xf2/stringa.x "
+        "cd \"$(mktemp -d)\" && printf 'uno;due\\n' > testo.txt && /scuola/3ªB/nicol\\xf2/stringa.x "
         "testo.txt";
     FailingCase exit_status;
     exit_status.test = "StringaOpening.UnreadableFileGivesTheSameMessage";
@@ -145,7 +145,7 @@ Cell stringa_failing()
 grader::ClassTable table()
 {
     grader::ClassTable table;
-    table.folder = "/classe";
+    table.folder = "/scuola/3ªB";
     for (const Program& program : programs)
         table.programs.push_back(program.name);
     const auto all_passing = [](const std::string& name) {
@@ -166,7 +166,7 @@ grader::ClassTable table()
     LearnerRow nicolo = all_passing("nicol\xf2");
     nicolo.cells[1] = stringa_failing();
     table.learners = {
-        all_passing("anna"), bruno,
+        all_passing("anna_ferrè"), bruno,
         LearnerRow{"carla", true, "la cartella non si può leggere: è un collegamento a niente", {}}, dario,
         nicolo};
     return table;

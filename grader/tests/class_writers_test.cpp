@@ -24,10 +24,10 @@ struct ScreenRow {
 
 const std::vector<ScreenRow> screen_rows = {
     {"Utf8", Alphabet::utf8,
-     "verifica-programmi: la classe della cartella /classe\n"
+     "verifica-programmi: la classe della cartella /scuola/3ªB\n"
      "\n"
      "studente        girandix.x  stringa.x  anagrafica.x  genvalori.x  valmedio.x  sillabix.x\n"
-     "anna            79/79       73/73      82/82         61/61        60/60       9/9\n"
+     "anna_ferrè      79/79       73/73      82/82         61/61        60/60       9/9\n"
      "bruno           79/79       73/73      82/82         manca        60/60       9/9\n"
      "carla           non verificabile: la cartella non si può leggere: è un collegamento a niente\n"
      "dario           79/79       73/73      82/82         61/61        60/60       3/9\n"
@@ -36,18 +36,19 @@ const std::vector<ScreenRow> screen_rows = {
      "\n"
      "in ogni casella i casi richiesti superati su quelli provati; manca: il programma non si trova nella "
      "cartella\n"},
-    // The Italian line of the folder that cannot be graded is written in
-    // ASCII after this, as the whole report is: it ends its row.
+    // Every byte of a letter \xNN, and _ too, which marks a blank. The
+    // Italian line of the folder that cannot be graded is written in ASCII
+    // after this, as the whole report is: it ends its row.
     {"Ascii", Alphabet::ascii,
-     "verifica-programmi: la classe della cartella /classe\n"
+     "verifica-programmi: la classe della cartella /scuola/3\\xc2\\xaaB\n"
      "\n"
-     "studente        girandix.x  stringa.x  anagrafica.x  genvalori.x  valmedio.x  sillabix.x\n"
-     "anna            79/79       73/73      82/82         61/61        60/60       9/9\n"
-     "bruno           79/79       73/73      82/82         manca        60/60       9/9\n"
-     "carla           non verificabile: la cartella non si può leggere: è un collegamento a niente\n"
-     "dario           79/79       73/73      82/82         61/61        60/60       3/9\n"
-     "nicol\\xf2       79/79       71/73      82/82         61/61        60/60       9/9\n"
-     "superano tutto  4/5         3/5        4/5           3/5          4/5         3/5\n"
+     "studente              girandix.x  stringa.x  anagrafica.x  genvalori.x  valmedio.x  sillabix.x\n"
+     "anna\\x5fferr\\xc3\\xa8  79/79       73/73      82/82         61/61        60/60       9/9\n"
+     "bruno                 79/79       73/73      82/82         manca        60/60       9/9\n"
+     "carla                 non verificabile: la cartella non si può leggere: è un collegamento a niente\n"
+     "dario                 79/79       73/73      82/82         61/61        60/60       3/9\n"
+     "nicol\\xf2             79/79       71/73      82/82         61/61        60/60       9/9\n"
+     "superano tutto        4/5         3/5        4/5           3/5          4/5         3/5\n"
      "\n"
      "in ogni casella i casi richiesti superati su quelli provati; manca: il programma non si trova nella "
      "cartella\n"},
@@ -244,7 +245,7 @@ TEST(ClassCsv, GivesARowALearnerAndProgramThatASpreadsheetReadsBack)
     const auto add = [&](const std::vector<Fields>& rows) {
         expected.insert(expected.end(), rows.begin(), rows.end());
     };
-    add(passing("anna"));
+    add(passing("anna_ferrè"));
     std::vector<Fields> bruno = passing("bruno");
     bruno[3] = row("bruno", "genvalori.x", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "61"}, "", "manca",
                    "manca (né genvalori.x né genvalori eseguibili nella cartella)");
