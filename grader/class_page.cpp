@@ -237,8 +237,7 @@ th, td { border: 1px solid #888; padding: .3rem .6rem; text-align: left; }
 td { white-space: nowrap; }
 thead th { background: #eee; }
 thead th:first-child { position: sticky; left: 0; }
-tbody th, tfoot th { position: sticky; left: 0; background: #fff; font-weight: normal;
-  overflow-wrap: anywhere; }
+tbody th, tfoot th { position: sticky; left: 0; background: #fff; font-weight: normal; }
 td a { display: block; color: inherit; }
 td.passed, li.passed { background: #c8e6c9; }
 td.failed, li.failed { background: #f5b7b1; }
@@ -262,7 +261,6 @@ pre.lines mark { background: #ffd54f; }
 @media (max-width: 40rem) {
   body { margin: .5rem; }
   th, td { padding: .25rem .4rem; }
-  tbody th, tfoot th { max-width: 8rem; }
 }
 @media print {
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
