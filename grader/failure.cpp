@@ -14,6 +14,9 @@ constexpr std::size_t shown_bytes_of_given = 120;
 
 using harness::grading::Compared;
 
+constexpr const char* outcome_changed_line =
+    "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile";
+
 // A short text of the case's own, in words: its blanks stay blanks.
 std::string short_text(const std::string& text, Alphabet alphabet)
 {
@@ -58,6 +61,12 @@ std::string state_text(const Check& check)
     return "";
 }
 
+// The first line of a report of lines of its own (valgrind's).
+std::string first_line(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
 // What one failing check compared and found, after the state of its run
 // unless that was said already.
 std::string check_text(const Check& check, const Setting& setting, const std::string& indent,
@@ -66,18 +75,16 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
     std::string text;
     if (const std::string state = state_text(check); !state.empty() && said.insert(state).second)
         text += indent + state + "\n";
-    const std::string label = label_words(check.label);
-    const std::string& expected = check.expected.text;
-    const std::string& actual = check.actual.text;
+    const ShownDifference shown = shown_difference(check, setting);
     const std::string found = value_words(check.label, check.actual);
     if (!compares_bytes(check) && found.find('\n') != std::string::npos) {
         // A report of lines of its own, valgrind's: the first of them, each on a line.
-        text += indent + label + ": atteso " +
+        text += indent + shown.label + ": atteso " +
                 short_text(value_words(check.label, check.expected), setting.alphabet) + ", ricevuto:\n";
         std::size_t at = 0;
-        int shown = 0;
+        int lines = 0;
         constexpr int shown_lines = 12;
-        for (; at < found.size() && shown < shown_lines; ++shown) {
+        for (; at < found.size() && lines < shown_lines; ++lines) {
             const std::size_t end = std::min(found.find('\n', at), found.size());
             text += indent + "  " +
                     short_text(found.substr(at, std::min<std::size_t>(end - at, 200)), setting.alphabet) +
@@ -86,57 +93,50 @@ std::string check_text(const Check& check, const Setting& setting, const std::st
         }
         if (at < found.size())
             text += indent + "  " + (setting.alphabet == Alphabet::utf8 ? "…" : "...") + " e altre righe\n";
-    } else if (!compares_bytes(check)) {
-        text += indent + label + ": atteso " +
-                short_text(value_words(check.label, check.expected), setting.alphabet) + ", ricevuto " +
-                short_text(found, setting.alphabet) + "\n";
-    } else if (expected != actual) {
-        const FirstDifference at = first_difference(expected, actual);
-        text += indent + label + ": differisce dal byte " + std::to_string(at.offset) + " (riga " +
-                std::to_string(at.line) + ", colonna " + std::to_string(at.column) + "); atteso " +
-                std::to_string(expected.size()) + " byte, ricevuto " + std::to_string(actual.size()) + "\n";
-        text += lines_with_caret(at, setting.alphabet, indent + "  ");
-        std::string why;
-        if (expected.empty() && check.label.compared == Compared::standard_error) {
-            const std::size_t end = actual.find('\n');
-            why = "il programma ha scritto su errore standard: " +
-                  visible_line(std::string_view(actual).substr(0, end == std::string::npos ? end : end + 1),
-                               setting.alphabet);
-        } else {
-            why = diagnosis(expected, actual);
-        }
-        if (!why.empty())
-            text += indent + "diagnosi: " + why + "\n";
     } else {
-        text += indent + label + ": non superato\n";
+        text += indent + shown.label + ": " + shown.summary + "\n";
+        if (compares_bytes(check) && check.expected.text != check.actual.text)
+            text += lines_with_caret(first_difference(check.expected.text, check.actual.text),
+                                     setting.alphabet, indent + "  ");
+        if (!shown.diagnosis.empty())
+            text += indent + "diagnosi: " + shown.diagnosis + "\n";
     }
     if (const std::string note = note_words(check); !note.empty())
         text += indent + "nota: " + note + "\n";
     return text;
 }
 
-std::string given_text(const Given& given, const Setting& setting, const std::string& indent)
+// What a run was given, a line each: "dato: ..." first, then its standard
+// input, its files, its environment and its conditions.
+std::vector<std::string> given_lines(const Given& given, const Setting& setting)
 {
-    std::string text = indent + "dato: " + given.program;
+    std::string command = "dato: " + given.program;
     for (const std::string& arg : given.args)
-        text.append(" ").append(shell_word(visible_text(arg, setting.alphabet)));
-    text += "\n";
-    const std::string more = indent + "      ";
+        command.append(" ").append(shell_word(visible_text(arg, setting.alphabet)));
+    std::vector<std::string> lines = {command};
     const std::string input = input_words(given);
     if (given.input && input.empty())
-        text += more + "ingresso standard: " + shown_given_bytes(*given.input, setting) + "\n";
+        lines.push_back("ingresso standard: " + shown_given_bytes(*given.input, setting));
     else if (!input.empty())
-        text += more + "ingresso standard: " + input +
-                (given.input && !given.input->empty() ? ", con " + shown_given_bytes(*given.input, setting)
-                                                      : "") +
-                "\n";
+        lines.push_back("ingresso standard: " + input +
+                        (given.input && !given.input->empty()
+                             ? ", con " + shown_given_bytes(*given.input, setting)
+                             : ""));
     for (const auto& [name, bytes] : given.files)
-        text += more + "file " + visible_text(name, setting.alphabet) + ": " +
-                shown_given_bytes(bytes, setting) + "\n";
+        lines.push_back("file " + visible_text(name, setting.alphabet) + ": " +
+                        shown_given_bytes(bytes, setting));
     for (const std::string& entry : environment_of(given))
-        text += more + "ambiente: " + visible_text(entry, setting.alphabet) + "\n";
+        lines.push_back("ambiente: " + visible_text(entry, setting.alphabet));
     for (const std::string& condition : condition_words(given, true))
-        text += more + "inoltre: " + condition + "\n";
+        lines.push_back("inoltre: " + condition);
+    return lines;
+}
+
+std::string given_text(const Given& given, const Setting& setting, const std::string& indent)
+{
+    std::string text;
+    for (const std::string& line : given_lines(given, setting))
+        text += (text.empty() ? indent : indent + "      ") + line + "\n";
     return text;
 }
 
@@ -261,6 +261,69 @@ std::string summary_of(const Case& c, bool choices, const Setting& setting)
     return summary;
 }
 
+ShownDifference shown_difference(const Check& check, const Setting& setting)
+{
+    ShownDifference shown;
+    shown.label = label_words(check.label);
+    const std::string& expected = check.expected.text;
+    const std::string& actual = check.actual.text;
+    if (!compares_bytes(check)) {
+        shown.summary = "atteso " + short_text(value_words(check.label, check.expected), setting.alphabet) +
+                        ", ricevuto " +
+                        short_text(first_line(value_words(check.label, check.actual)), setting.alphabet);
+        return shown;
+    }
+    if (expected == actual) {
+        shown.summary = "non superato";
+        return shown;
+    }
+    const FirstDifference at = first_difference(expected, actual);
+    shown.summary = "differisce dal byte " + std::to_string(at.offset) + " (riga " + std::to_string(at.line) +
+                    ", colonna " + std::to_string(at.column) + "); atteso " +
+                    std::to_string(expected.size()) + " byte, ricevuto " + std::to_string(actual.size());
+    const CaretLines lines = caret_lines(at, setting.alphabet);
+    shown.expected_line = lines.expected;
+    shown.actual_line = lines.actual;
+    shown.caret = lines.characters_before;
+    if (expected.empty() && check.label.compared == Compared::standard_error) {
+        const std::size_t end = actual.find('\n');
+        shown.diagnosis =
+            "il programma ha scritto su errore standard: " +
+            visible_line(std::string_view(actual).substr(0, end == std::string::npos ? end : end + 1),
+                         setting.alphabet);
+    } else {
+        shown.diagnosis = diagnosis(expected, actual);
+    }
+    return shown;
+}
+
+FailingCase failing_case(const Case& c, bool choices, const Setting& setting)
+{
+    const std::vector<const Check*> failing = failing_checks(c, choices);
+    FailingCase shown;
+    shown.test = c.test;
+    shown.failure = kind_of(failing);
+    shown.class_words = class_words(c, choices);
+    const Given* given = first_given(failing, c);
+    if (given != nullptr)
+        shown.given = given_lines(*given, setting);
+    std::set<std::string> said;
+    for (const Check* check : failing) {
+        if (const std::string state = state_text(*check); !state.empty() && said.insert(state).second)
+            shown.notes.push_back(state);
+        shown.differences.push_back(shown_difference(*check, setting));
+        if (const std::string note = note_words(*check); !note.empty())
+            shown.notes.push_back("nota: " + note);
+    }
+    if (c.outcome_changed)
+        shown.notes.emplace_back(outcome_changed_line);
+    if (!c.kept_folder.empty())
+        shown.notes.push_back("cartella tenuta: " + c.kept_folder);
+    if (given != nullptr)
+        shown.try_it = try_it_yourself(*given, setting);
+    return shown;
+}
+
 std::string failure_text(const Case& c, bool choices, const Setting& setting)
 {
     const std::vector<const Check*> failing = failing_checks(c, choices);
@@ -276,7 +339,7 @@ std::string failure_text(const Case& c, bool choices, const Setting& setting)
         text += check_text(*check, setting, indent, said);
     }
     if (c.outcome_changed)
-        text += indent + "ripetuto una seconda volta, ha dato un esito diverso: il risultato non è stabile\n";
+        text += indent + outcome_changed_line + "\n";
     if (!c.kept_folder.empty())
         text += indent + "cartella tenuta: " + c.kept_folder + "\n";
     if (const Given* given = first_given(failing, c))

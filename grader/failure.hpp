@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "class_table.hpp"
 #include "options.hpp"
 #include "programs_found.hpp"
 #include "verdict.hpp"
@@ -37,6 +38,12 @@ std::string class_words(const Case& c, bool choices);
 // What the failing checks of one class of a case show, for telling the
 // same difference in other cases.
 std::string signature(const Case& c, bool choices, const Setting& setting);
+
+// One failing check as the class's page shows it.
+ShownDifference shown_difference(const Check& check, const Setting& setting);
+// One failing case of one class, as data for the class's page; `also_in`
+// is left to whoever groups the cases.
+FailingCase failing_case(const Case& c, bool choices, const Setting& setting);
 
 // The full account of the failing checks of one class of a case, for the
 // report and the JUnit file alike, and its first line.

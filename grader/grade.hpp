@@ -16,8 +16,4 @@ namespace grader {
 // grader's own command line, for its workers; the exit status.
 int grade(const Options& options, Found found, const std::vector<std::string>& args, const char* self);
 
-// Standard output written in full, or a line on standard error that says
-// it was not.
-bool output_written();
-
 }  // namespace grader

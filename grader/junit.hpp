@@ -1,5 +1,6 @@
-// The JUnit XML file of a run, for CI: a testsuite per program and class,
-// well-formed whatever bytes the programs wrote.
+// The JUnit XML file of a run, for CI: a testsuite per program and class
+// (per learner too, for a class), well-formed whatever bytes the programs
+// and the learners' folders' names hold.
 #pragma once
 
 #include <string>
@@ -9,6 +10,13 @@
 
 namespace grader {
 
-std::string junit(const std::vector<Case>& cases, const Setting& setting);
+// The cases of one folder, and the name its suites go under: a learner's,
+// or "" for the one folder of a plain run.
+struct JunitFolder {
+    std::string learner;
+    const std::vector<Case>* cases = nullptr;
+    const Setting* setting = nullptr;
+};
+std::string junit(const std::vector<JunitFolder>& folders);
 
 }  // namespace grader

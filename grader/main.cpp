@@ -9,6 +9,7 @@
 #include "grade.hpp"
 #include "options.hpp"
 #include "programs_found.hpp"
+#include "steps.hpp"
 #include "worker.hpp"
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -44,27 +45,54 @@ int cores()
     return std::max(1, CPU_COUNT(&set));
 }
 
-Pool::Pool(std::vector<std::string> args, fs::path root, int jobs, isolation::Mode mode,
-           std::vector<uid_t> users)
-    : args_(std::move(args)), root_(std::move(root)), jobs_(jobs), mode_(mode), users_(std::move(users)),
+Pool::Pool(fs::path root, int jobs, isolation::Mode mode, std::vector<uid_t> users)
+    : root_(std::move(root)), jobs_(jobs), mode_(mode), users_(std::move(users)),
       busy_(static_cast<std::size_t>(jobs), false)
 {
 }
 
-std::vector<Event> Pool::run(const std::vector<std::string>& cases)
+std::vector<std::vector<Event>> Pool::run(const std::vector<Batch>& batches, const Progress& progress)
 {
-    const std::size_t chunk = std::max<std::size_t>(1, cases.size() / (static_cast<std::size_t>(jobs_) * 6));
-    std::vector<std::vector<std::string>> chunks;
-    for (std::size_t at = 0; at < cases.size(); at += chunk)
-        chunks.emplace_back(cases.begin() + static_cast<long>(at),
-                            cases.begin() + static_cast<long>(std::min(cases.size(), at + chunk)));
-    std::vector<Event> events;
+    struct Chunk {
+        std::size_t batch;
+        std::vector<std::string> cases;
+    };
+    std::deque<Chunk> chunks;
+    std::vector<std::size_t> chunks_left(batches.size(), 0);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const std::vector<std::string>& cases = batches[b].cases;
+        const std::size_t size =
+            std::max<std::size_t>(1, cases.size() / (static_cast<std::size_t>(jobs_) * 6));
+        for (std::size_t at = 0; at < cases.size(); at += size) {
+            chunks.push_back({b,
+                              {cases.begin() + static_cast<long>(at),
+                               cases.begin() + static_cast<long>(std::min(cases.size(), at + size))}});
+            ++chunks_left[b];
+        }
+    }
+    std::size_t done = static_cast<std::size_t>(std::count(chunks_left.begin(), chunks_left.end(), 0));
+    std::vector<std::vector<Event>> events(batches.size());
     std::vector<Worker> running;
     running.reserve(static_cast<std::size_t>(jobs_));
-    std::size_t next = 0;
-    while (next < chunks.size() || !running.empty()) {
-        while (next < chunks.size() && static_cast<int>(running.size()) < jobs_)
-            running.push_back(start(chunks[next++]));
+    const auto tell = [&] {
+        if (!progress)
+            return;
+        std::vector<std::size_t> now;
+        for (const Worker& worker : running)
+            if (std::find(now.begin(), now.end(), worker.batch) == now.end())
+                now.push_back(worker.batch);
+        std::sort(now.begin(), now.end());
+        progress(now, done);
+    };
+    while (!chunks.empty() || !running.empty()) {
+        const bool starting = !chunks.empty() && static_cast<int>(running.size()) < jobs_;
+        while (!chunks.empty() && static_cast<int>(running.size()) < jobs_) {
+            const Chunk& next = chunks.front();
+            running.push_back(start(next.batch, batches[next.batch].args, next.cases));
+            chunks.pop_front();
+        }
+        if (starting)
+            tell();
         std::vector<pollfd> watched;
         watched.reserve(running.size());
         for (const Worker& worker : running)
@@ -83,18 +111,27 @@ std::vector<Event> Pool::run(const std::vector<std::string>& cases)
             }
             if (got < 0 && errno == EINTR)
                 continue;
-            if (std::vector<std::string> left = finish(worker, events); !left.empty())
-                chunks.push_back(std::move(left));
+            const std::size_t batch = worker.batch;
+            // What a worker had left goes first to the next one free.
+            if (std::vector<std::string> left = finish(worker, events[batch]); !left.empty()) {
+                chunks.push_front({batch, std::move(left)});
+                ++chunks_left[batch];
+            }
             busy_[worker.slot] = false;
             running.erase(running.begin() + static_cast<long>(i));
+            if (--chunks_left[batch] == 0)
+                ++done;
+            tell();
         }
     }
     return events;
 }
 
-Worker Pool::start(const std::vector<std::string>& cases)
+Worker Pool::start(std::size_t batch, const std::vector<std::string>& args,
+                   const std::vector<std::string>& cases)
 {
     Worker worker;
+    worker.batch = batch;
     worker.cases = cases;
     worker.slot = static_cast<std::size_t>(std::find(busy_.begin(), busy_.end(), false) - busy_.begin());
     busy_[worker.slot] = true;
@@ -117,7 +154,7 @@ Worker Pool::start(const std::vector<std::string>& cases)
                                       name_of(mode_)};
     if (!users_.empty())
         words.insert(words.end(), {"--utente-interno", std::to_string(users_.at(worker.slot))});
-    words.insert(words.end(), args_.begin(), args_.end());
+    words.insert(words.end(), args.begin(), args.end());
     const std::vector<char*> argv = harness::argv_of(words);
     const std::string tmpdir = folder.string();
     const std::string log = folder.string() + ".log";

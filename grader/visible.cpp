@@ -179,7 +179,7 @@ FirstDifference first_difference(std::string_view expected, std::string_view act
     return difference;
 }
 
-std::string lines_with_caret(const FirstDifference& difference, Alphabet alphabet, const std::string& indent)
+CaretLines caret_lines(const FirstDifference& difference, Alphabet alphabet)
 {
     const std::vector<Cell> expected = cells_of(difference.expected_line, alphabet, true);
     const std::vector<Cell> actual = cells_of(difference.actual_line, alphabet, true);
@@ -197,9 +197,15 @@ std::string lines_with_caret(const FirstDifference& difference, Alphabet alphabe
     };
     const Marks& marks = marks_of(alphabet);
     // The cells shown of each line: all of them, or a window around the first that differs.
-    const auto shown = [&](const std::vector<Cell>& cells, std::size_t& caret) {
+    // `before` counts the characters shown ahead of the first cell that differs.
+    const auto shown = [&](const std::vector<Cell>& cells, std::size_t& caret, std::size_t& before) {
+        const auto characters = [](const std::string& text) {
+            return static_cast<std::size_t>(
+                std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        };
         if (total(expected) <= widest_line && total(actual) <= widest_line) {
             caret = column;
+            before = characters(joined(cells, 0, std::min(first, cells.size())));
             return joined(cells, 0, cells.size());
         }
         std::size_t from = first;
@@ -216,18 +222,26 @@ std::string lines_with_caret(const FirstDifference& difference, Alphabet alphabe
             text += marks.cut;
             caret += width_of(marks.cut);
         }
+        before = characters(text + joined(cells, from, std::min(first, cells.size())));
         text += joined(cells, from, to);
         if (to < cells.size())
             text += marks.cut;
         return text;
     };
-    std::size_t caret = 0;
-    const std::string expected_text = shown(expected, caret);
-    const std::string actual_text = shown(actual, caret);
+    CaretLines lines;
+    std::size_t expected_before = 0;
+    lines.expected = shown(expected, lines.caret, expected_before);
+    lines.actual = shown(actual, lines.caret, lines.characters_before);
+    return lines;
+}
+
+std::string lines_with_caret(const FirstDifference& difference, Alphabet alphabet, const std::string& indent)
+{
+    const CaretLines lines = caret_lines(difference, alphabet);
     const std::string tag_expected = "atteso:   ";
     const std::string tag_actual = "ricevuto: ";
-    return indent + tag_expected + expected_text + "\n" + indent + tag_actual + actual_text + "\n" + indent +
-           std::string(tag_actual.size() + caret, ' ') + "^\n";
+    return indent + tag_expected + lines.expected + "\n" + indent + tag_actual + lines.actual + "\n" +
+           indent + std::string(tag_actual.size() + lines.caret, ' ') + "^\n";
 }
 
 namespace {

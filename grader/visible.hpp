@@ -35,6 +35,17 @@ struct FirstDifference {
 };
 FirstDifference first_difference(std::string_view expected, std::string_view actual);
 
+// The two lines made visible, whole or as a window around their difference
+// marked where it is cut, and where the second first differs: the columns
+// before it on a terminal, and the characters before it.
+struct CaretLines {
+    std::string expected;
+    std::string actual;
+    std::size_t caret = 0;
+    std::size_t characters_before = 0;
+};
+CaretLines caret_lines(const FirstDifference& difference, Alphabet alphabet);
+
 // The two lines one above the other, the second followed by a caret under
 // the first mark that differs. Each starts with `indent`, then its tag
 // ("atteso:   " / "ricevuto: "). A line too long to read is shown as a window
