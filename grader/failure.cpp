@@ -233,6 +233,26 @@ std::string signature(const Case& c, bool choices, const Setting& setting)
     return key + c.unrecorded_failure;
 }
 
+std::vector<std::vector<const Case*>> same_differences(const std::vector<const Case*>& cases, bool choices,
+                                                       const Setting& setting)
+{
+    std::vector<std::string> keys;
+    std::vector<std::vector<const Case*>> groups;
+    for (const Case* c : cases) {
+        if (!(choices ? fails_choice(*c) : fails_required(*c)))
+            continue;
+        const std::string key = signature(*c, choices, setting);
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            groups.push_back({c});
+        } else {
+            groups[static_cast<std::size_t>(found - keys.begin())].push_back(c);
+        }
+    }
+    return groups;
+}
+
 std::string summary_of(const Case& c, bool choices, const Setting& setting)
 {
     const std::vector<const Check*> failing = failing_checks(c, choices);

@@ -39,6 +39,11 @@ std::string class_words(const Case& c, bool choices);
 // same difference in other cases.
 std::string signature(const Case& c, bool choices, const Setting& setting);
 
+// The cases of these that fail in one class, grouped by the difference
+// they show, each group in the order its first case came.
+std::vector<std::vector<const Case*>> same_differences(const std::vector<const Case*>& cases, bool choices,
+                                                       const Setting& setting);
+
 // One failing check as the class's page shows it.
 ShownDifference shown_difference(const Check& check, const Setting& setting);
 // One failing case of one class, as data for the class's page; `also_in`

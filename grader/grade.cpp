@@ -9,7 +9,6 @@
 #include "junit.hpp"
 #include "own_folder.hpp"
 #include "steps.hpp"
-#include "text_report.hpp"
 
 namespace grader {
 
@@ -23,19 +22,6 @@ std::vector<fs::path> files_to_write(const Options& options)
     if (options.junit)
         files.push_back(*options.junit);
     return files;
-}
-
-void write_report(const Folder& folder, const Setting& setting, const Isolation& isolation)
-{
-    const std::string text =
-        (isolation.line.empty() ? "" : isolation.line + "\n") + report(folder.cases, setting);
-    std::cout << (setting.alphabet == Alphabet::ascii ? in_ascii(text) : text);
-}
-
-bool any_failure(const Folder& folder, const Options& options)
-{
-    return !folder.found.missing.empty() || std::any_of(folder.cases.begin(), folder.cases.end(),
-                                                        [&](const Case& c) { return failing(c, options); });
 }
 
 }  // namespace
@@ -64,7 +50,7 @@ int grade(const Options& options, Found found, const std::vector<std::string>& a
 
     const Folder& folder = folders.front();
     const Setting setting = setting_of(options, folder);
-    write_report(folder, setting, isolation);
+    std::cout << report_text(folder, setting, isolation);
     const bool trouble = tell_grader_errors(folders);
     if (options.junit)
         write_whole_file(*options.junit,

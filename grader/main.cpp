@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "class_grade.hpp"
 #include "exit_status.hpp"
 #include "grade.hpp"
 #include "options.hpp"
@@ -26,10 +27,11 @@ int main(int argc, char** argv)
             std::cout << "verifica-programmi " PROJECT_VERSION "\n";
             return output_written() ? status_passed : status_trouble;
         }
-        const Found found = find_programs(options);
         if (options.worker_cases)
-            return work(options, found, argv[0]);
-        return grade(options, found, args, argv[0]);
+            return work(options, find_programs(options), argv[0]);
+        if (options.class_folder)
+            return grade_class(options, args, argv[0]);
+        return grade(options, find_programs(options), args, argv[0]);
     } catch (const UsageError& error) {
         std::cerr << "verifica-programmi: " << error.what() << "\n"
                   << "Prova «verifica-programmi --help» per sapere di più.\n";

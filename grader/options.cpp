@@ -36,8 +36,10 @@ double positive_number(const std::string& option, const std::string& text)
 std::string usage_text()
 {
     return "Uso: verifica-programmi [OPZIONE]... [CARTELLA [PROGRAMMA]...]\n"
+           "  o: verifica-programmi --class CLASSE [OPZIONE]... [PROGRAMMA]...\n"
            "Prova i programmi della CARTELLA (quella corrente se non è data) con i casi di prova\n"
-           "di questo progetto e mostra ogni byte che differisce.\n"
+           "di questo progetto e mostra ogni byte che differisce; con --class, quelli di ogni\n"
+           "cartella della CLASSE, una per studente, e una tabella della classe.\n"
            "\n"
            "  --run NOME=COMANDO  il programma NOME si avvia con COMANDO (per esempio\n"
            "                      --run stringa.x='python3 stringa.py')\n"
@@ -54,10 +56,16 @@ std::string usage_text()
            "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
            "  --no-isolation      i programmi girano fuori da ogni sandbox, con i permessi di chi\n"
            "                      prova: solo per i propri programmi\n"
+           "  --class CLASSE      prova ogni cartella della CLASSE come quella di uno studente\n"
+           "  --output-dir DIR    con --class: il resoconto di ogni studente in DIR (predefinita:\n"
+           "                      una cartella nuova accanto alla CLASSE, CLASSE-resoconti)\n"
+           "  --csv FILE          con --class: una riga per studente e programma in FILE (CSV)\n"
+           "  --html FILE         con --class: la tabella e ogni differenza in una pagina HTML\n"
            "  --help              mostra questo aiuto\n"
            "\n"
            "Stato di uscita: 0 se ogni caso richiesto è superato, 1 se un caso richiesto non lo è\n"
-           "o manca un programma chiesto, 2 se la verifica stessa non si può fare.\n";
+           "o manca un programma chiesto (a uno studente almeno, con --class), 2 se la verifica\n"
+           "stessa non si può fare.\n";
 }
 
 Options parse_options(const std::vector<std::string>& args)
@@ -141,18 +149,35 @@ Options parse_options(const std::vector<std::string>& args)
         } else if (arg == "--no-isolation") {
             no_value();
             options.no_isolation = true;
+        } else if (arg == "--class") {
+            options.class_folder = take_value();
+        } else if (arg == "--output-dir") {
+            options.output_dir = take_value();
+        } else if (arg == "--csv") {
+            options.csv = take_value();
+        } else if (arg == "--html") {
+            options.html = take_value();
         } else if (arg == "--lavoro-interno") {
             options.worker_cases = take_value();
         } else if (arg == "--isolamento-interno") {
             options.worker_isolation = take_value();
         } else if (arg == "--utente-interno") {
             options.worker_user = static_cast<unsigned>(std::stoul(take_value()));
+        } else if (arg == "--cartella-interna") {
+            options.folder = take_value();
+            options.worker_of_a_learner = true;
         } else {
             throw UsageError("opzione sconosciuta: " + arg);
         }
     }
+    if (!options.class_folder && (options.output_dir || options.csv || options.html))
+        throw UsageError("--output-dir, --csv e --html valgono solo con --class");
+    // A class has no one folder: every operand names a program.
+    if (options.class_folder)
+        operands.insert(operands.begin(), "");
     if (!operands.empty()) {
-        options.folder = operands.front();
+        if (!options.class_folder)
+            options.folder = operands.front();
         for (std::size_t i = 1; i < operands.size(); ++i) {
             const std::string name = program_named(operands[i]);
             if (name.empty())

@@ -14,6 +14,7 @@
 
 #include "case_list.hpp"
 #include "programs.hpp"
+#include "text_report.hpp"
 
 namespace grader {
 
@@ -203,6 +204,13 @@ bool failing(const Case& c, const Options& options)
     return fails_required(c) || (options.strict && fails_choice(c));
 }
 
+bool any_failure(const Folder& folder, const Options& options)
+{
+    return !folder.cannot_be_graded.empty() || !folder.found.missing.empty() ||
+           std::any_of(folder.cases.begin(), folder.cases.end(),
+                       [&](const Case& c) { return failing(c, options); });
+}
+
 void run_failing_cases_again(Pool& pool, std::vector<Folder>& folders, const std::vector<std::string>& args,
                              const Options& options)
 {
@@ -250,6 +258,13 @@ std::set<fs::path> folders_to_keep(std::vector<Folder>& folders, const Options& 
                 }
         }
     return kept;
+}
+
+std::string report_text(const Folder& folder, const Setting& setting, const Isolation& isolation)
+{
+    const std::string text =
+        (isolation.line.empty() ? "" : isolation.line + "\n") + report(folder.cases, setting);
+    return setting.alphabet == Alphabet::ascii ? in_ascii(text) : text;
 }
 
 std::string in_ascii(const std::string& text)

@@ -65,6 +65,10 @@ void run_cases(Pool& pool, std::vector<Folder>& folders, const std::vector<std::
 // Whether a case fails in the class the options count.
 bool failing(const Case& c, const Options& options);
 
+// Whether the folder fails: a program missing, or a case failing in the
+// class the options count.
+bool any_failure(const Folder& folder, const Options& options);
+
 // A few failing cases of each folder run a second time: one that does not
 // fail the same way again is marked as not to be trusted.
 void run_failing_cases_again(Pool& pool, std::vector<Folder>& folders, const std::vector<std::string>& args,
@@ -73,6 +77,11 @@ void run_failing_cases_again(Pool& pool, std::vector<Folder>& folders, const std
 // With --keep, the folder of the first failing check of each failing case
 // (of a choice too with --extra), marked on its case.
 std::set<std::filesystem::path> folders_to_keep(std::vector<Folder>& folders, const Options& options);
+
+// A folder's whole report, in the setting's alphabet: the line that says
+// how the programs ran, when they were not each in a sandbox, and then
+// every program's cases.
+std::string report_text(const Folder& folder, const Setting& setting, const Isolation& isolation);
 
 // The report's own words for a terminal that is not UTF-8.
 std::string in_ascii(const std::string& text);

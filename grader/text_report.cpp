@@ -13,6 +13,12 @@ std::string cases_word(int n)
     return std::to_string(n) + (n == 1 ? " caso" : " casi");
 }
 
+// "1 caso saltato", "3 casi saltati": the participle agrees with the count.
+std::string cases_word(int n, const std::string& participle)
+{
+    return cases_word(n) + " " + participle + (n == 1 ? "o" : "i");
+}
+
 // "74 superate su 74 (libere 10 su 10, aggiunte 64 su 64)"
 std::string choices_text(const Counts& counts)
 {
@@ -40,20 +46,8 @@ std::string grader_errors_text(const std::vector<const Case*>& cases)
 // The failures of one class, the same difference listed once.
 std::string failures_text(const std::vector<const Case*>& cases, bool choices, const Setting& setting)
 {
-    std::vector<std::pair<std::string, std::vector<const Case*>>> groups;
-    for (const Case* c : cases) {
-        if (!(choices ? fails_choice(*c) : fails_required(*c)))
-            continue;
-        const std::string key = signature(*c, choices, setting);
-        const auto group =
-            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (group == groups.end())
-            groups.push_back({key, {c}});
-        else
-            group->second.push_back(c);
-    }
     std::string text;
-    for (const auto& [key, members] : groups) {
+    for (const std::vector<const Case*>& members : same_differences(cases, choices, setting)) {
         const Case& first = *members.front();
         text += "\n  " + kind_of(failing_checks(first, choices)) + " (" + class_words(first, choices) +
                 "): " + first.test + "\n";
@@ -86,7 +80,7 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
         text += "\n" + program + ": ";
         if (setting.found != nullptr && setting.found->missing.contains(program)) {
             text +=
-                setting.found->missing.at(program) + "\n  " + cases_word(counts.not_run) + " non eseguiti\n";
+                setting.found->missing.at(program) + "\n  " + cases_word(counts.not_run, "non eseguit") + "\n";
             continue;
         }
         text += std::to_string(counts.required_passed) + " casi richiesti superati su " +
@@ -98,12 +92,12 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
             text += "\n";
         }
         if (counts.grader_errors > 0)
-            text += "  " + cases_word(counts.grader_errors) + " non provati per un errore della verifica\n";
+            text += "  " + cases_word(counts.grader_errors, "non provat") + " per un errore della verifica\n";
         if (const auto left = setting.left_out.find(program); left != setting.left_out.end())
-            text += "  " + cases_word(left->second) +
-                    " non contati: provano anche programmi che non sono stati chiesti\n";
+            text += "  " + cases_word(left->second, "non contat") +
+                    ": provano anche programmi che non sono stati chiesti\n";
         if (counts.skipped > 0) {
-            text += "  " + cases_word(counts.skipped) + " saltati:";
+            text += "  " + cases_word(counts.skipped, "saltat") + ":";
             bool first_reason = true;
             for (const auto& [reason, n] : counts.skip_reasons) {
                 text += std::string(first_reason ? " " : "; ") + reason + " (" + std::to_string(n) + ")";

@@ -11,6 +11,7 @@
 
 #include "bytes.hpp"
 #include "dialogue.hpp"
+#include "faithful_copies.hpp"
 #include "folders.hpp"
 #include "programs.hpp"
 #include "run.hpp"
@@ -20,18 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace harness;
+using faithful_copies::contents;
+using faithful_copies::light_cases;
+using faithful_copies::source_of;
 
 const std::string grader = GRADER;
 const fs::path faithful_folder = FAITHFUL_FOLDER;
-const fs::path faithful_sources = FAITHFUL_SOURCES;
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 // --- What the grader says -------------------------------------------------
 
@@ -296,9 +291,6 @@ TEST(FaithfulFolder, TheTableHasARowForEveryChoiceOfTheReadme)
 // blank as ·, a line end as ↵).
 // The cases a row grades: all but the slowest, which no row's fault needs,
 // unless it names its own.
-const std::string light_cases =
-    "-FaultLargeInput.*:-AnagraficaList.*:-GirandixRandom.DrawsAreThoseOfRand:"
-    "-FaultMemory.*:-*Memcheck*:-GirandixMemory.*";
 
 struct FaultRow {
     std::string name;
@@ -308,7 +300,7 @@ struct FaultRow {
     std::string says;
     bool everywhere = false;
     std::vector<std::string> options{};  // the grader's, before the folder
-    std::string cases = light_cases;     // --cases
+    std::string cases{light_cases};     // --cases
 };
 
 const std::vector<FaultRow> fault_rows = {
@@ -504,13 +496,8 @@ TEST_P(FaithfulBrokenCopy, FailsRequiredCasesOfItsOwnAndSaysWhy)
                         fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
                             fs::perms::group_exec,
                         fs::perm_options::add);
-    const fs::path source = scratch.path / (row.program + ".c");
-    std::ofstream(source, std::ios::binary)
-        << changed(contents(faithful_sources / (row.program + ".c")), row);
-    std::vector<std::string> words = {"-O2", "-o", (folder / broken).string(), source.string()};
-    if (row.program == "girandix")
-        words.push_back("-lm");
-    const Outcome compiled = run(C_COMPILER, harness::Run{.args = words, .timeout = 120s});
+    const Outcome compiled =
+        faithful_copies::compiled(row.program, changed(source_of(row.program), row), folder / broken, scratch.path);
     ASSERT_EQ(compiled.exit_status, 0) << compiled.out << compiled.err;
     fs::copy_file(faithful_folder / partner, folder / partner);
 
