@@ -23,6 +23,7 @@
 
 #include "argv.hpp"
 #include "failed.hpp"
+#include "folders.hpp"
 #include "scratch_tree.hpp"
 
 namespace fs = std::filesystem;
@@ -223,11 +224,14 @@ bool become(uid_t user, gid_t group)
 Enclosure::Enclosure(Needs needs) : needs_(std::move(needs))
 {
     const Setting& setting = chosen();
-    std::string pattern = (fs::temp_directory_path() / "tmp-XXXXXX").string();
+    const std::optional<uid_t> user = program_user();
+    // As root, where the program's own user reaches it: $TMPDIR may be a
+    // folder closed to others, as a build tree in one of mode 0700 is.
+    std::string pattern =
+        ((user ? reachable_scratch_root() : fs::temp_directory_path()) / "tmp-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp " + pattern);
     private_tmp_ = pattern;
-    const std::optional<uid_t> user = program_user();
     if (user && ::chown(private_tmp_.c_str(), *user, *user) != 0)
         fail("chown " + private_tmp_.string());
     folder_at_start_ = tree_usage(needs_.folder, UINTMAX_MAX) + tree_usage(private_tmp_, UINTMAX_MAX);
