@@ -1,6 +1,7 @@
-// The sample report of README.md's "Check your own programs" is what the
-// grader writes: the folder its marker describes is made, the command is
-// run in the folder above it, and its standard output must be the block.
+// The sample report of README.md's "Check your own programs", and its
+// sample class, are what the grader writes: the folder each marker
+// describes is made, the command is run in the folder above it, and its
+// standard output must be the block.
 //
 //   <!-- grader-session folder="esercizi" file:sillabix.x="#!/bin/sh\n..." -->
 //   ```
@@ -9,8 +10,10 @@
 //   $
 //   ```
 //
-// Each file: is made executable in the folder; a program without one is
-// missing. Paths of the machine the test runs on show as /home/studente.
+// Each file: is made executable in the folder (file:anna/sillabix.x in a
+// learner's folder of the class, folder:carla="" a folder of its own, a
+// learner with no programs); a program without one is missing. Paths of
+// the machine the test runs on show as /home/studente.
 #include <fstream>
 #include <sstream>
 
@@ -29,17 +32,18 @@ using namespace harness;
 struct Sample {
     std::string folder;
     std::map<std::string, std::string> files;
+    std::vector<std::string> folders;
     std::vector<std::string> args;
     std::string report;
 };
 
-Sample sample_in_readme()
+// The sample after the marker `opening` ("<!-- grader-session ").
+Sample sample_in_readme(const std::string& opening)
 {
     std::ifstream readme(SOURCE_DIR "/README.md");
     std::vector<std::string> lines;
     for (std::string line; std::getline(readme, line);)
         lines.push_back(line);
-    const std::string opening = "<!-- grader-session ";
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
         if (!lines[i].starts_with(opening) || !lines[i].ends_with(" -->"))
             continue;
@@ -56,6 +60,8 @@ Sample sample_in_readme()
                 sample.folder = value;
             else if (name.starts_with("file:"))
                 sample.files[name.substr(5)] = value;
+            else if (name.starts_with("folder:"))
+                sample.folders.push_back(name.substr(7));
             at = end;
         }
         if (lines[i + 1] != "```" || !lines[i + 2].starts_with("$ verifica-programmi "))
@@ -71,7 +77,7 @@ Sample sample_in_readme()
                                      ": grader session without final $");
         return sample;
     }
-    throw std::runtime_error("README.md has no grader session");
+    throw std::runtime_error("README.md has no " + opening + "-->");
 }
 
 std::string replaced_all(std::string text, const std::string& from, const std::string& to)
@@ -81,28 +87,40 @@ std::string replaced_all(std::string text, const std::string& from, const std::s
     return text;
 }
 
-TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
+// The sample's folder made in `scratch`, and the grader run on it as the
+// README runs it, with `options` before.
+Outcome sample_run(const Sample& sample, const fs::path& scratch, std::vector<std::string> options)
 {
-    const Sample sample = sample_in_readme();
-    const ScratchFolder scratch;
-    const fs::path folder = scratch.path / sample.folder;
+    const fs::path folder = scratch / sample.folder;
     fs::create_directory(folder);
+    for (const std::string& name : sample.folders)
+        fs::create_directories(folder / name);
     for (const auto& [name, bytes] : sample.files) {
+        fs::create_directories((folder / name).parent_path());
         std::ofstream(folder / name, std::ios::binary) << bytes;
         fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add);
     }
-    // The folder holding the programs is open to the unprivileged user of a root run.
-    fs::permissions(scratch.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    // The folders holding the programs are open to the unprivileged user of a root run.
+    fs::permissions(scratch, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_directory())
+            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    options.insert(options.end(), sample.args.begin(), sample.args.end());
+    return run(GRADER, harness::Run{.args = options,
+                                    .folder = scratch,
+                                    .environment = {"LC_ALL=C.UTF-8"},
+                                    .timeout = 600s});
+}
+
+TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
+{
+    const Sample sample = sample_in_readme("<!-- grader-session ");
+    const ScratchFolder scratch;
     // With a JUnit file too, which the report does not mention.
     const ScratchFolder output;
     const fs::path junit = output.path / "verifica.xml";
-    std::vector<std::string> args = {"--junit", junit.string()};
-    args.insert(args.end(), sample.args.begin(), sample.args.end());
-    const Outcome result =
-        run(GRADER,
-            harness::Run{
-                .args = args, .folder = scratch.path, .environment = {"LC_ALL=C.UTF-8"}, .timeout = 600s});
+    const Outcome result = sample_run(sample, scratch.path, {"--junit", junit.string()});
     EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.exit_status, 1);
@@ -115,6 +133,16 @@ TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
     std::ifstream file(junit, std::ios::binary);
     const std::string xml{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(xml.find("differisce alla " + line_and_column + " "), std::string::npos) << line_and_column;
+}
+
+TEST(ReadmeClassSession, IsWhatTheGraderWrites)
+{
+    const Sample sample = sample_in_readme("<!-- grader-class-session ");
+    const ScratchFolder scratch;
+    const Outcome result = sample_run(sample, scratch.path, {});
+    EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
+    EXPECT_BYTES("", result.err);
+    EXPECT_EQ(result.exit_status, 1);
 }
 
 }  // namespace
