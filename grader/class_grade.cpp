@@ -39,8 +39,9 @@ void refuse_writing_into_the_class(const Options& options)
 {
     for (const auto& file : {options.output_dir, options.csv, options.html, options.junit})
         if (file && inside(*file, *options.class_folder))
-            throw UsageError(file->string() + " è nella cartella della classe, che resta com'è: scegline "
-                                              "un'altra");
+            throw UsageError(file->string() +
+                             " è nella cartella della classe, che resta com'è: scegline "
+                             "un'altra");
 }
 
 // The folder of the learners' reports: --output-dir, or a new one beside
@@ -59,7 +60,7 @@ fs::path reports_folder(const Options& options)
         throw std::runtime_error("non riesco a leggere la cartella " + options.class_folder->string());
     const std::string base = whole.string() + "-resoconti";
     for (int n = 1; n <= 999; ++n) {
-        const fs::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        fs::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
         if (::mkdir(candidate.c_str(), 0777) == 0)
             return candidate;
         if (errno != EEXIST)
@@ -127,7 +128,8 @@ void clear_progress(const Progress& progress)
 
 // Every failing case of one class, the same difference once, with the
 // others that show it.
-void add_failing_cases(Cell& cell, const std::vector<const Case*>& cases, bool choices, const Setting& setting)
+void add_failing_cases(Cell& cell, const std::vector<const Case*>& cases, bool choices,
+                       const Setting& setting)
 {
     for (const std::vector<const Case*>& members : same_differences(cases, choices, setting)) {
         FailingCase shown = failing_case(*members.front(), choices, setting);
@@ -157,7 +159,8 @@ Cell cell_of_program(const Folder& folder, const std::string& program, const Set
     for (const auto& [kind, tally] : counts.by_kind)
         cell.choices[kind] = {.passed = tally.second, .total = tally.first};
     cell.skipped = counts.skipped;
-    const auto first = std::find_if(mine.begin(), mine.end(), [](const Case* c) { return fails_required(*c); });
+    const auto first =
+        std::find_if(mine.begin(), mine.end(), [](const Case* c) { return fails_required(*c); });
     if (first != mine.end())
         cell.first_failing = (*first)->test;
     add_failing_cases(cell, mine, false, setting);
@@ -196,11 +199,12 @@ void write_reports(const fs::path& reports, const std::vector<Folder>& folders,
 {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const Folder& folder = folders[i];
-        const std::string why =
-            "verifica-programmi: " + folder.path.string() + " non si può verificare: " + folder.cannot_be_graded + "\n";
+        const std::string why = "verifica-programmi: " + folder.path.string() +
+                                " non si può verificare: " + folder.cannot_be_graded + "\n";
         write_whole_file(reports / (folder.learner + ".txt"),
-                         !folder.cannot_be_graded.empty() ? (settings[i].alphabet == Alphabet::ascii ? in_ascii(why) : why)
-                                                           : report_text(folder, settings[i], isolation));
+                         !folder.cannot_be_graded.empty()
+                             ? (settings[i].alphabet == Alphabet::ascii ? in_ascii(why) : why)
+                             : report_text(folder, settings[i], isolation));
     }
 }
 
@@ -282,7 +286,8 @@ int grade_class(const Options& options, const std::vector<std::string>& args, co
         std::vector<JunitFolder> graded;
         for (std::size_t i = 0; i < folders.size(); ++i)
             if (folders[i].cannot_be_graded.empty())
-                graded.push_back({.learner = folders[i].learner, .cases = &folders[i].cases, .setting = &settings[i]});
+                graded.push_back(
+                    {.learner = folders[i].learner, .cases = &folders[i].cases, .setting = &settings[i]});
         write_whole_file(*options.junit, junit(graded));
     }
     own.keep_only(kept);

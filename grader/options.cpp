@@ -165,7 +165,6 @@ Options parse_options(const std::vector<std::string>& args)
             options.worker_user = static_cast<unsigned>(std::stoul(take_value()));
         } else if (arg == "--cartella-interna") {
             options.folder = take_value();
-            options.worker_of_a_learner = true;
         } else {
             throw UsageError("opzione sconosciuta: " + arg);
         }

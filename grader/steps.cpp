@@ -139,6 +139,7 @@ std::vector<uid_t> worker_users(std::optional<isolation::WorkerUsers>& claimed, 
         throw std::runtime_error("non trovo " + std::to_string(jobs) +
                                  " utenti senza privilegi liberi per i programmi provati");
     std::vector<uid_t> users;
+    users.reserve(static_cast<std::size_t>(jobs));
     for (int job = 0; job < jobs; ++job)
         users.push_back((*claimed)[static_cast<std::size_t>(job)]);
     return users;

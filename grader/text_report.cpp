@@ -79,8 +79,8 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
         const Counts counts = count(mine);
         text += "\n" + program + ": ";
         if (setting.found != nullptr && setting.found->missing.contains(program)) {
-            text +=
-                setting.found->missing.at(program) + "\n  " + cases_word(counts.not_run, "non eseguit") + "\n";
+            text += setting.found->missing.at(program) + "\n  " + cases_word(counts.not_run, "non eseguit") +
+                    "\n";
             continue;
         }
         text += std::to_string(counts.required_passed) + " casi richiesti superati su " +

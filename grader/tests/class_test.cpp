@@ -112,7 +112,8 @@ protected:
             fs::copy(faithful_folder, class_folder_ / name, fs::copy_options::recursive);
         fs::remove(class_folder_ / "bruno" / "girandix.x");
         fs::create_directory_symlink(scratch_->path / "il compito di carla", class_folder_ / "carla");
-        broken_copy("sillabix", R"(pippo: %d \n")", R"(pippo: %d\n")", class_folder_ / "dario", scratch_->path);
+        broken_copy("sillabix", R"(pippo: %d \n")", R"(pippo: %d\n")", class_folder_ / "dario",
+                    scratch_->path);
         fs::copy(faithful_folder, class_folder_ / nicolo, fs::copy_options::recursive);
         broken_copy("stringa", "concatenata ed invertita", "concatenata e invertita", class_folder_ / nicolo,
                     scratch_->path);
@@ -123,11 +124,12 @@ protected:
         fs::create_directory(output_);
         open_to_all(output_);
         outcome_ = run(grader, harness::Run{.args = {"--class", class_folder_.string(), "--cases",
-                                            std::string(faithful_copies::light_cases), "--csv", (output_ / "classe.csv").string(),
-                                            "--html", (output_ / "classe.html").string(), "--junit",
-                                            (output_ / "classe.xml").string()},
-                                   .environment = {"LC_ALL=C.UTF-8"},
-                                   .timeout = 800s});
+                                                     std::string(faithful_copies::light_cases), "--csv",
+                                                     (output_ / "classe.csv").string(), "--html",
+                                                     (output_ / "classe.html").string(), "--junit",
+                                                     (output_ / "classe.xml").string()},
+                                            .environment = {"LC_ALL=C.UTF-8"},
+                                            .timeout = 800s});
         // The page stays in the build tree, for its screenshot to be looked at.
         fs::create_directories(CLASS_PAGE_DIR);
         std::error_code error;
@@ -188,9 +190,10 @@ TEST_F(GradedClass, ExitsWithOneAndSaysNothingOnStandardError)
 
 TEST_F(GradedClass, ShowsACellALearnerAndProgramAndWhoPassesEachProgram)
 {
-    EXPECT_TRUE(outcome_.out.starts_with("verifica-programmi: la classe della cartella " + class_folder_.string() +
-                                         "\n\nstudente        girandix.x  stringa.x  anagrafica.x  genvalori.x  "
-                                         "valmedio.x  sillabix.x\n"))
+    EXPECT_TRUE(
+        outcome_.out.starts_with("verifica-programmi: la classe della cartella " + class_folder_.string() +
+                                 "\n\nstudente        girandix.x  stringa.x  anagrafica.x  genvalori.x  "
+                                 "valmedio.x  sillabix.x\n"))
         << outcome_.out;
     // Not a terminal: no progress line.
     EXPECT_EQ(outcome_.out.find('\r'), std::string::npos);
@@ -228,7 +231,8 @@ TEST_F(GradedClass, WritesEachLearnersReportBesideTheClassAndLeavesTheirFoldersA
     std::set<std::string> written;
     for (const fs::directory_entry& entry : fs::directory_iterator(reports))
         written.insert(entry.path().filename().string());
-    EXPECT_EQ(written, (std::set<std::string>{"anna.txt", "bruno.txt", "carla.txt", "dario.txt", nicolo + ".txt"}));
+    EXPECT_EQ(written,
+              (std::set<std::string>{"anna.txt", "bruno.txt", "carla.txt", "dario.txt", nicolo + ".txt"}));
     EXPECT_BYTES("verifica-programmi: " + (class_folder_ / "carla").string() +
                      " non si può verificare: è un collegamento a niente\n",
                  contents(reports / "carla.txt"));
@@ -241,11 +245,13 @@ TEST_F(GradedClass, WritesEachLearnersReportBesideTheClassAndLeavesTheirFoldersA
     ASSERT_EQ(row.size(), 7u);
     const std::string sillabix = row[6];
     const std::string counts = "\nsillabix.x: " + sillabix.substr(0, sillabix.find('/')) +
-                               " casi richiesti superati su " + sillabix.substr(sillabix.find('/') + 1) + "\n";
+                               " casi richiesti superati su " + sillabix.substr(sillabix.find('/') + 1) +
+                               "\n";
     EXPECT_NE(dario.find(counts), std::string::npos) << dario;
     EXPECT_NE(dario.find("manca lo spazio prima della fine riga"), std::string::npos) << dario;
-    EXPECT_NE(contents(reports / "bruno.txt").find("\ngirandix.x: manca (né girandix.x né girandix eseguibili"),
-              std::string::npos);
+    EXPECT_NE(
+        contents(reports / "bruno.txt").find("\ngirandix.x: manca (né girandix.x né girandix eseguibili"),
+        std::string::npos);
     EXPECT_EQ(snapshot(class_folder_), before_);
 }
 
@@ -254,11 +260,21 @@ TEST_F(GradedClass, WritesARowALearnerAndProgramThatASpreadsheetReadsBack)
     const std::vector<std::vector<std::string>> records = csv();
     ASSERT_EQ(records.size(), 1 + learners.size() * programs.size());
     EXPECT_TRUE(csv_reader::valid_utf8(contents(output_ / "classe.csv")));
-    const std::vector<std::string> header = {
-        "studente",           "programma",         "richiesti superati",    "richiesti in tutto",
-        "libere superate",    "libere in tutto",   "correzioni superate",   "correzioni in tutto",
-        "aggiunte superate",  "aggiunte in tutto", "saltati",               "non eseguiti",
-        "primo caso non superato", "stato",       "dettaglio"};
+    const std::vector<std::string> header = {"studente",
+                                             "programma",
+                                             "richiesti superati",
+                                             "richiesti in tutto",
+                                             "libere superate",
+                                             "libere in tutto",
+                                             "correzioni superate",
+                                             "correzioni in tutto",
+                                             "aggiunte superate",
+                                             "aggiunte in tutto",
+                                             "saltati",
+                                             "non eseguiti",
+                                             "primo caso non superato",
+                                             "stato",
+                                             "dettaglio"};
     EXPECT_EQ(records[0], header);
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> by_cell;
     for (std::size_t i = 1; i < records.size(); ++i) {
@@ -290,12 +306,13 @@ TEST_F(GradedClass, WritesATestsuiteALearnerAndProgramInWellFormedXml)
     const fs::path xmllint = "/usr/bin/xmllint";
     if (!fs::exists(xmllint))
         GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
-    const Outcome checked = run(xmllint.string(), harness::Run{.args = {"--noout", (output_ / "classe.xml").string()}});
+    const Outcome checked =
+        run(xmllint.string(), harness::Run{.args = {"--noout", (output_ / "classe.xml").string()}});
     EXPECT_EQ(checked.exit_status, 0) << checked.err;
     EXPECT_BYTES("", checked.err);
     const std::string xml = contents(output_ / "classe.xml");
     for (const std::string suite : {"anna/girandix.x.required", "bruno/stringa.x.required",
-                                     "dario/sillabix.x.required", "nicol\\xf2/stringa.x.required"})
+                                    "dario/sillabix.x.required", "nicol\\xf2/stringa.x.required"})
         EXPECT_NE(xml.find("<testsuite name=\"" + suite + "\""), std::string::npos) << suite;
     EXPECT_EQ(xml.find("<testsuite name=\"carla/"), std::string::npos);
     const auto suite_tag = [&](const std::string& name) {
@@ -323,7 +340,8 @@ TEST_F(GradedClass, HasAPageThatShowsTheClassAndOpensACellAtItsAnchor)
         return;
     EXPECT_EQ(evaluate("document.querySelectorAll('table tbody tr').length"), "5");
     EXPECT_EQ(evaluate("document.scripts.length"), "0");
-    EXPECT_EQ(evaluate("getComputedStyle(document.getElementById('" + dario_sillabix + "')).display"), "block");
+    EXPECT_EQ(evaluate("getComputedStyle(document.getElementById('" + dario_sillabix + "')).display"),
+              "block");
     EXPECT_EQ(shows_text("atteso:   ecco·pippo:·7·↵"), "true");
     EXPECT_EQ(shows_text("ricevuto: ecco·pippo:·7↵"), "true");
     EXPECT_EQ(shows_text("manca lo spazio prima della fine riga"), "true");
@@ -341,11 +359,11 @@ TEST(ClassOnATerminal, ShowsItsProgressOnOneLineAndClearsItBeforeTheTable)
     for (const char* name : {"anna", "bruno"})
         fs::copy(faithful_folder, class_folder / name, fs::copy_options::recursive);
     open_to_all(scratch.path);
-    const DialogueOutcome seen =
-        converse(grader, Dialogue{.args = {"--class", class_folder.string(), "--cases", "Arguments/Sillabix.*",
-                                           "--output-dir", (scratch.path / "resoconti").string(), "sillabix"},
-                                  .steps = {{"verifica della classe: 0 studenti su 2; in corso: anna", ""}},
-                                  .timeout = 300s});
+    const DialogueOutcome seen = converse(
+        grader, Dialogue{.args = {"--class", class_folder.string(), "--cases", "Arguments/Sillabix.*",
+                                  "--output-dir", (scratch.path / "resoconti").string(), "sillabix"},
+                         .steps = {{"verifica della classe: 0 studenti su 2; in corso: anna", ""}},
+                         .timeout = 300s});
     EXPECT_EQ(seen.exit_status, 0) << seen.transcript;
     EXPECT_EQ(seen.stalled_step, -1) << seen.transcript;
     EXPECT_NE(seen.transcript.find("\rverifica della classe: 2 studenti su 2\x1b[K"), std::string::npos)

@@ -300,7 +300,7 @@ struct FaultRow {
     std::string says;
     bool everywhere = false;
     std::vector<std::string> options{};  // the grader's, before the folder
-    std::string cases{light_cases};     // --cases
+    std::string cases{light_cases};      // --cases
 };
 
 const std::vector<FaultRow> fault_rows = {
@@ -496,8 +496,8 @@ TEST_P(FaithfulBrokenCopy, FailsRequiredCasesOfItsOwnAndSaysWhy)
                         fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
                             fs::perms::group_exec,
                         fs::perm_options::add);
-    const Outcome compiled =
-        faithful_copies::compiled(row.program, changed(source_of(row.program), row), folder / broken, scratch.path);
+    const Outcome compiled = faithful_copies::compiled(row.program, changed(source_of(row.program), row),
+                                                       folder / broken, scratch.path);
     ASSERT_EQ(compiled.exit_status, 0) << compiled.out << compiled.err;
     fs::copy_file(faithful_folder / partner, folder / partner);
 

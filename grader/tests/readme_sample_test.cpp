@@ -105,12 +105,12 @@ Outcome sample_run(const Sample& sample, const fs::path& scratch, std::vector<st
     fs::permissions(scratch, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_directory())
-            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::add);
     options.insert(options.end(), sample.args.begin(), sample.args.end());
-    return run(GRADER, harness::Run{.args = options,
-                                    .folder = scratch,
-                                    .environment = {"LC_ALL=C.UTF-8"},
-                                    .timeout = 600s});
+    return run(
+        GRADER,
+        harness::Run{.args = options, .folder = scratch, .environment = {"LC_ALL=C.UTF-8"}, .timeout = 600s});
 }
 
 TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
