@@ -51,7 +51,7 @@ case $package in
         pages=(verifica-programmi.1)
         support=usr/lib/$package/supporto
         expected=(usr/bin/verifica-programmi "$support/libfaults.so" "$support/libfailing_malloc.so"
-            "$support/peak_memory" "$man1/verifica-programmi.1.gz")
+            "$support/peak_memory" "$support/case_init" "$man1/verifica-programmi.1.gz")
         ;;
     *) fail "$package: not a package of this source" ;;
 esac
