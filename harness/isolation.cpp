@@ -90,6 +90,16 @@ bool exists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
+// Whether the folder is, or lies in, one that the system's programs and
+// libraries live in.
+bool of_the_system(const fs::path& folder)
+{
+    static const std::vector<fs::path> system = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64",
+                                                 "/libx32", "/etc", "/opt", "/boot", "/var"};
+    return depth(folder) <= 1 || std::any_of(system.begin(), system.end(),
+                                             [&](const fs::path& each) { return under(folder, each); });
+}
+
 // The folders hidden from every run under an empty tmpfs (/tmp is the
 // run's own instead), those that exist.
 std::vector<fs::path> hidden_folders(const std::vector<fs::path>& besides)
@@ -551,7 +561,11 @@ Setting grader_setting(Mode mode, const std::string& bwrap, std::optional<uid_t>
 {
     Setting setting{.mode = mode, .bwrap = bwrap, .user = user};
     const fs::path folder = real_path(programs);
-    setting.hidden = {real_path(grader_folder), folder.parent_path()};
+    setting.hidden = {real_path(grader_folder)};
+    // Never a folder of the system's own: programs graded where they are
+    // installed, in /usr/bin, still load their libraries from /usr/lib.
+    if (const fs::path beside = folder.parent_path(); !of_the_system(beside))
+        setting.hidden.push_back(beside);
     const std::vector<fs::path> hidden = hidden_folders(setting.hidden);
     const bool holds_hidden =
         std::any_of(hidden.begin(), hidden.end(), [&](const fs::path& each) { return under(each, folder); });

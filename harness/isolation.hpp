@@ -117,7 +117,8 @@ private:
 
 // The setting of a grader's worker: the grader's own folder and the folder
 // that holds the programs' folder are hidden too (in a class, the other
-// learners' folders); the programs' folder is shown, unless it is or holds
+// learners' folders), unless that is a folder of the system's own (/usr
+// for /usr/bin); the programs' folder is shown, unless it is or holds
 // a folder to hide (a home folder) or `user` cannot reach it, and then the
 // runs see only the files they name.
 Setting grader_setting(Mode mode, const std::string& bwrap, std::optional<uid_t> user,

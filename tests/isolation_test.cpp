@@ -90,12 +90,12 @@ protected:
             GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
         if (running_as_root())
             users_.emplace(1);
-        const std::optional<uid_t> user = users_ ? std::optional<uid_t>((*users_)[0]) : std::nullopt;
+        user_ = users_ ? std::optional<uid_t>((*users_)[0]) : std::nullopt;
         const std::string bwrap = isolation::bwrap_on_path();
         if (GetParam() == isolation::Mode::sandbox)
-            if (!isolation::sandbox_trial(bwrap, user).starts())
+            if (!isolation::sandbox_trial(bwrap, user_).starts())
                 GTEST_SKIP() << "bubblewrap cannot start here";
-        isolation::use({.mode = GetParam(), .bwrap = bwrap, .user = user});
+        isolation::use({.mode = GetParam(), .bwrap = bwrap, .user = user_});
     }
     void TearDown() override
     {
@@ -107,6 +107,8 @@ protected:
         how.args = {"-c", script};
         return run("/bin/sh", how);
     }
+
+    std::optional<uid_t> user_;
 
 private:
     std::optional<isolation::WorkerUsers> users_;
@@ -159,6 +161,18 @@ TEST_P(Isolated, TmpIsTheRunsOwn)
         "echo x > \"${TMPDIR:-/tmp}/lasciato-$$\"; ls -A \"${TMPDIR:-/tmp}\" | grep -c lasciato";
     EXPECT_BYTES("1\n", shell(left).out);
     EXPECT_BYTES("1\n", shell(left).out);
+}
+
+// Programs graded where they are installed: the folder beside them is
+// hidden only where it is not the system's, whose libraries they load.
+TEST_P(Isolated, ProgramsGradedInTheSystemsOwnFolderStillRun)
+{
+    const ScratchFolder grader_folder;
+    isolation::use(isolation::grader_setting(GetParam(), isolation::bwrap_on_path(), user_, "/usr/bin",
+                                             grader_folder.path));
+    const Outcome result = run("/usr/bin/env", {.args = {"echo", "installato"}});
+    EXPECT_BYTES("installato\n", result.out);
+    EXPECT_EQ(result.exit_status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Isolated,
