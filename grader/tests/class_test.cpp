@@ -20,6 +20,7 @@
 #include "dialogue.hpp"
 #include "faithful_copies.hpp"
 #include "folders.hpp"
+#include "isolation_line.hpp"
 #include "page_in_chromium.hpp"
 #include "run.hpp"
 
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace harness;
 using faithful_copies::contents;
+using isolation_line::past_the_isolation_line;
 
 const std::string grader = GRADER;
 const fs::path faithful_folder = FAITHFUL_FOLDER;
@@ -190,8 +192,8 @@ TEST_F(GradedClass, ExitsWithOneAndSaysNothingOnStandardError)
 
 TEST_F(GradedClass, ShowsACellALearnerAndProgramAndWhoPassesEachProgram)
 {
-    EXPECT_TRUE(
-        outcome_.out.starts_with("verifica-programmi: la classe della cartella " + class_folder_.string() +
+    EXPECT_TRUE(past_the_isolation_line(outcome_.out)
+                    .starts_with("verifica-programmi: la classe della cartella " + class_folder_.string() +
                                  "\n\nstudente        girandix.x  stringa.x  anagrafica.x  genvalori.x  "
                                  "valmedio.x  sillabix.x\n"))
         << outcome_.out;
@@ -238,8 +240,8 @@ TEST_F(GradedClass, WritesEachLearnersReportBesideTheClassAndLeavesTheirFoldersA
                  contents(reports / "carla.txt"));
     // Each report as a run on that folder alone writes it: its counts are the table's.
     const std::string dario = contents(reports / "dario.txt");
-    EXPECT_TRUE(dario.starts_with("verifica-programmi: i programmi della cartella " +
-                                  (class_folder_ / "dario").string() + "\n"))
+    EXPECT_TRUE(past_the_isolation_line(dario).starts_with("verifica-programmi: i programmi della cartella " +
+                                                           (class_folder_ / "dario").string() + "\n"))
         << dario;
     const std::vector<std::string> row = row_of("dario");
     ASSERT_EQ(row.size(), 7u);
@@ -368,10 +370,13 @@ TEST(ClassOnATerminal, ShowsItsProgressOnOneLineAndClearsItBeforeTheTable)
     EXPECT_EQ(seen.stalled_step, -1) << seen.transcript;
     EXPECT_NE(seen.transcript.find("\rverifica della classe: 2 studenti su 2\x1b[K"), std::string::npos)
         << seen.transcript;
-    const std::string table = "\r\x1b[Kverifica-programmi: la classe della cartella " + class_folder.string();
-    EXPECT_NE(seen.transcript.find(table), std::string::npos) << seen.transcript;
-    EXPECT_EQ(seen.transcript.find("verifica della classe:", seen.transcript.find(table)), std::string::npos)
-        << "a progress line after the table";
+    // The progress line cleared, then what the grader writes last.
+    const std::size_t cleared = seen.transcript.find("\r\x1b[Kverifica-programmi: ");
+    ASSERT_NE(cleared, std::string::npos) << seen.transcript;
+    const std::string after = past_the_isolation_line(seen.transcript.substr(cleared + 4));
+    EXPECT_TRUE(after.starts_with("verifica-programmi: la classe della cartella " + class_folder.string()))
+        << seen.transcript;
+    EXPECT_EQ(after.find("verifica della classe:"), std::string::npos) << "a progress line after the table";
 }
 
 }  // namespace

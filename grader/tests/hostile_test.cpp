@@ -10,6 +10,7 @@
 // The fallback cannot hold two things, and the rows that need them say
 // so: the machine's loopback, and as an ordinary user that user's own
 // files (it runs the programs with that user's rights).
+#include <cstdint>
 #include <fstream>
 #include <random>
 
@@ -154,6 +155,24 @@ private:
     int port_ = 0;
 };
 
+// Whether a connection to the loopback reaches a port listened on there:
+// not where the loopback is down, as in a build's network namespace of its
+// own that nobody brought it up in.
+bool loopback_carries_connections()
+{
+    const Listener probe;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(probe.port()));
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return connected && probe.reached();
+}
+
 // The processes, not yet ended, whose name is `name`.
 std::vector<std::string> alive(const std::string& name)
 {
@@ -204,6 +223,9 @@ TEST_P(Hostile, IsShutInItsCases)
     }
     const bool held = way == Way::sandbox || row.beyond_the_fallback == Beyond::nothing ||
                       (row.beyond_the_fallback == Beyond::users_own_files && running_as_root());
+    if (!held && row.beyond_the_fallback == Beyond::loopback && !loopback_carries_connections())
+        GTEST_SKIP() << "the loopback carries no connection here, so nothing can show that the fallback "
+                        "lets a program reach it";
 
     // The folder of the programs, beside the baits, all open to all as a
     // class's folders would be.

@@ -13,13 +13,15 @@
 // Each file: is made executable in the folder (file:anna/sillabix.x in a
 // learner's folder of the class, folder:carla="" a folder of its own, a
 // learner with no programs); a program without one is missing. Paths of
-// the machine the test runs on show as /home/studente.
+// the machine the test runs on show as /home/studente. Where bubblewrap
+// cannot start, the grader's line saying so comes before the sample.
 #include <fstream>
 #include <sstream>
 
 #include "bytes.hpp"
 #include "dialogue.hpp"
 #include "folders.hpp"
+#include "isolation_line.hpp"
 #include "programs.hpp"
 #include "readme_markers.hpp"
 #include "run.hpp"
@@ -121,7 +123,8 @@ TEST(ReadmeGraderSession, IsWhatTheGraderWrites)
     const ScratchFolder output;
     const fs::path junit = output.path / "verifica.xml";
     const Outcome result = sample_run(sample, scratch.path, {"--junit", junit.string()});
-    EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
+    EXPECT_BYTES(sample.report, replaced_all(isolation_line::past_the_isolation_line(result.out),
+                                             scratch.path.string(), "/home/studente"));
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.exit_status, 1);
 
@@ -140,7 +143,8 @@ TEST(ReadmeClassSession, IsWhatTheGraderWrites)
     const Sample sample = sample_in_readme("<!-- grader-class-session ");
     const ScratchFolder scratch;
     const Outcome result = sample_run(sample, scratch.path, {});
-    EXPECT_BYTES(sample.report, replaced_all(result.out, scratch.path.string(), "/home/studente"));
+    EXPECT_BYTES(sample.report, replaced_all(isolation_line::past_the_isolation_line(result.out),
+                                             scratch.path.string(), "/home/studente"));
     EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.exit_status, 1);
 }
