@@ -36,10 +36,12 @@ harness::ProgramsUnderTest programs_under_test(const Options& options, const Fou
     return programs;
 }
 
-// A passed check is only counted: its bytes need not cross the pipe.
-Check lightened(Check check)
+// A passed check is only counted: its bytes need not cross the pipe. Nor
+// need those of a failing choice, unless --extra or --strict shows it: a
+// faithful program's choices may fail on outputs of a hundred megabytes.
+Check lightened(Check check, bool choices_shown)
 {
-    if (!check.passed)
+    if (!check.passed && (check.choice.empty() || choices_shown))
         return check;
     check.expected = {};
     check.actual = {};
@@ -128,8 +130,9 @@ int work(const Options& options, Found found, const char* self)
     delete listeners.Release(listeners.default_result_printer());
     auto* teller = new Teller(to);
     listeners.Append(teller);  // GoogleTest owns its listeners
-    harness::grading::set_recorder([to, teller](const Check& check) {
-        Check told = lightened(check);
+    const bool choices_shown = options.extra || options.strict;
+    harness::grading::set_recorder([to, teller, choices_shown](const Check& check) {
+        Check told = lightened(check, choices_shown);
         told.test = teller->current();
         write_event(to, Event{.check = told, .end = std::nullopt});
     });
