@@ -94,8 +94,8 @@ bool exists(const fs::path& path)
 // libraries live in.
 bool of_the_system(const fs::path& folder)
 {
-    static const std::vector<fs::path> system = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64",
-                                                 "/libx32", "/etc", "/opt", "/boot", "/var"};
+    static const std::vector<fs::path> system = {"/usr",    "/bin", "/sbin", "/lib",  "/lib32", "/lib64",
+                                                 "/libx32", "/etc", "/opt",  "/boot", "/var"};
     return depth(folder) <= 1 || std::any_of(system.begin(), system.end(),
                                              [&](const fs::path& each) { return under(folder, each); });
 }
