@@ -138,8 +138,7 @@ std::string counts_block(const Cell& cell)
     if (cell.missing)
         return "<p>" + html(cell.missing_line) + "</p>\n<p>" +
                cases_text(cell.not_run, " caso non eseguito", " casi non eseguiti") + "</p>\n";
-    std::string text = "<p>" + std::to_string(cell.required.passed) + " casi richiesti superati su " +
-                       std::to_string(cell.required.total) + "</p>\n";
+    std::string text = "<p>" + required_passed_words(cell.required.passed, cell.required.total) + "</p>\n";
     std::string choices;
     for (const harness::ChoiceKind kind : kinds)
         if (const auto tally = cell.choices.find(kind);

@@ -83,8 +83,7 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
                     "\n";
             continue;
         }
-        text += std::to_string(counts.required_passed) + " casi richiesti superati su " +
-                std::to_string(counts.required) + "\n";
+        text += required_passed_words(counts.required_passed, counts.required) + "\n";
         if (counts.choices > 0) {
             text += "  scelte di questo progetto: " + choices_text(counts);
             if (counts.choices_passed < counts.choices && !setting.extra)
@@ -119,9 +118,9 @@ std::string report(const std::vector<Case>& cases, const Setting& setting)
         text += "\ncasi che non nominano un programma:\n" + grader_errors_text(unnamed);
     all.insert(all.end(), unnamed.begin(), unnamed.end());
     const Counts total = count(all);
-    text += "\nin tutto: " + std::to_string(total.required_passed) + " casi richiesti superati su " +
-            std::to_string(total.required) + "; scelte di questo progetto " + choices_text(total) + "; " +
-            std::to_string(total.not_run) + " non eseguiti; " + std::to_string(total.skipped) + " saltati";
+    text += "\nin tutto: " + required_passed_words(total.required_passed, total.required) +
+            "; scelte di questo progetto " + choices_text(total) + "; " + std::to_string(total.not_run) +
+            " non eseguiti; " + std::to_string(total.skipped) + " saltati";
     if (total.grader_errors > 0)
         text += "; " + std::to_string(total.grader_errors) + " non provati per un errore della verifica";
     text += "\n";

@@ -104,6 +104,13 @@ std::string kind_words(ChoiceKind kind)
     return "";
 }
 
+std::string required_passed_words(int passed, int total)
+{
+    return std::to_string(passed) +
+           (passed == 1 ? " caso richiesto superato su " : " casi richiesti superati su ") +
+           std::to_string(total);
+}
+
 std::string kind_plural(ChoiceKind kind)
 {
     switch (kind) {

@@ -50,6 +50,9 @@ std::string kind_words(harness::ChoiceKind kind);
 // The same, as a count's plural: "libere", "correzioni", "aggiunte".
 std::string kind_plural(harness::ChoiceKind kind);
 
+// "2 casi richiesti superati su 7", or "1 caso richiesto superato su 7".
+std::string required_passed_words(int passed, int total);
+
 // What the program was doing when it was stopped.
 std::string stopped_words(harness::grading::Stopped stopped);
 
