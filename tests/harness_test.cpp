@@ -189,12 +189,25 @@ TEST(ProgramRun, AFaultNeverInjectedFailsTheTest)
     EXPECT_NONFATAL_FAILURE(run(helper, how), "injected no failed closes of descriptor 5");
 }
 
+// Clang's sanitized libraries leave the sanitizer's runtime to the program
+// that loads them: the preload cannot go into the host's own sh and dd.
+#if defined(__clang__)
+constexpr bool sanitized_by_clang = harness::address_sanitizer_build;
+#else
+constexpr bool sanitized_by_clang = false;
+#endif
+constexpr const char* preload_needs_the_runtime =
+    "the preload, built by Clang with the sanitizers, loads only into a sanitized program, not the host's "
+    "own";
+
 // Nor can the preload's report be missing: a program that no exit ends,
 // killed by a signal, is not a run under the faults.
 TEST(ProgramRun, ARunUnderTheFaultsThatReportsNothingFailsTheTest)
 {
     if (through_emulator())
         GTEST_SKIP() << "the host's shell stands for the program, which the emulator cannot start";
+    if (sanitized_by_clang)
+        GTEST_SKIP() << preload_needs_the_runtime;
     const harness::Run how{.args = {"-c", "echo ciao; kill -KILL $$"},
                            .preload = faults({"FAULT_SHORT_WRITES=1"})};
     EXPECT_NONFATAL_FAILURE(run("/bin/sh", how), "reported nothing");
@@ -206,6 +219,8 @@ TEST(ProgramRun, AOneByteWriteIsNeverShort)
 {
     if (through_emulator())
         GTEST_SKIP() << "the host's dd stands for the writer, which the emulator cannot start";
+    if (sanitized_by_clang)
+        GTEST_SKIP() << preload_needs_the_runtime;
     const harness::Run how{.args = {"-c", "exec dd bs=1 status=none"},
                            .input = "ciao\n",
                            .preload = faults({"FAULT_SHORT_WRITES=1"})};
