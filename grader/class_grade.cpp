@@ -249,9 +249,7 @@ int grade_class(const Options& options, const std::vector<std::string>& args, co
     std::vector<Folder> folders = learners_of(options);
     try_the_files_to_write(files_to_write(options));
     const fs::path reports = reports_folder(options);
-    // Two more than the cores: while a learner's case waits (out its time
-    // limit, or for a prompt held in a buffer), another learner's runs.
-    const int jobs = options.jobs > 0 ? options.jobs : cores() + 2;
+    const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
     std::optional<isolation::WorkerUsers> claimed;
     const std::vector<uid_t> users = worker_users(claimed, options, jobs);
     const Isolation isolation = isolation_of(options, first(users));

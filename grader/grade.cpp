@@ -31,7 +31,7 @@ int grade(const Options& options, Found found, const std::vector<std::string>& a
     refuse_a_folder_that_is_not_one(options.folder);
     refuse_missing_support_files();
     try_the_files_to_write(files_to_write(options));
-    const int jobs = options.jobs > 0 ? options.jobs : cores();
+    const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
     std::optional<isolation::WorkerUsers> claimed;
     const std::vector<uid_t> users = worker_users(claimed, options, jobs);
     const Isolation isolation = isolation_of(options, first(users));

@@ -53,7 +53,7 @@ std::string usage_text()
            "  --cases MODELLI     solo i casi il cui nome corrisponde a uno dei MODELLI, separati da :\n"
            "                      (* per qualunque testo; un - davanti esclude, come in --cases "
            "'*Dialogue*')\n"
-           "  --jobs N            N casi alla volta (predefinito: uno per processore)\n"
+           "  --jobs N            N casi alla volta (predefinito: due più dei processori)\n"
            "  --no-isolation      i programmi girano fuori da ogni sandbox, con i permessi di chi\n"
            "                      prova: solo per i propri programmi\n"
            "  --class CLASSE      prova ogni cartella della CLASSE come quella di uno studente\n"

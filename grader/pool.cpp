@@ -36,6 +36,11 @@ fs::path own_path()
 
 }  // namespace
 
+int default_jobs()
+{
+    return cores() + 2;
+}
+
 int cores()
 {
     cpu_set_t set;

@@ -21,6 +21,11 @@ namespace grader {
 // The processing units this process may run on.
 int cores();
 
+// How many cases run at once unless --jobs says: two more than the
+// processing units, so that while a case waits (out its time limit, or for
+// a prompt held in a buffer) another one runs.
+int default_jobs();
+
 // The cases of one folder of programs, and the grader's command line that
 // its workers are started with: a class has one batch a learner.
 struct Batch {
